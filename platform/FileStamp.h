@@ -1,0 +1,24 @@
+#pragma once
+#include <compare>
+#include <cstdint>
+
+namespace platform {
+
+// A file's last-write stamp as the DOS directory search reports it.
+// date: bits 15-9 year-1980, 8-5 month, 4-0 day; time: bits 15-11 hours,
+// 10-5 minutes, 4-0 seconds/2. Ordered by date, then time, both unsigned.
+struct FileStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+
+  friend constexpr auto operator<=>(const FileStamp& a, const FileStamp& b) {
+    if (auto c = a.date <=> b.date; c != 0) return c;
+    return a.time <=> b.time;
+  }
+  friend constexpr bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// Builds a stamp from calendar parts; years before 1980 clamp to 1980-01-01 00:00:00.
+FileStamp make_stamp(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+}  // namespace platform

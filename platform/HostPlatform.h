@@ -1,0 +1,35 @@
+#pragma once
+#include <memory>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+class HostPaths;
+
+// The real OS behind the DOS services. DOS paths are resolved onto the host
+// file system component by component, case-insensitively, with each directory
+// listed at most once per run (HostPaths). The command runner starts COMSPEC,
+// or command.com along PATH, or else the built-in batch interpreter.
+class HostPlatform : public Platform {
+ public:
+  HostPlatform();
+  ~HostPlatform() override;
+
+  std::unique_ptr<TextReader> open_read(std::string_view dos_path) override;
+  std::unique_ptr<TextWriter> create(std::string_view dos_path) override;
+  std::optional<FileStamp> find_first(std::string_view dos_path) override;
+  bool remove(std::string_view dos_path) override;
+  bool rename(std::string_view from, std::string_view to) override;
+  std::optional<std::string> get_env(std::string_view name) override;
+  int run_interpreter(std::string_view text) override;
+  void print(std::string_view text) override;
+
+  // The path resolver, shared with the batch interpreter.
+  HostPaths& paths() { return *paths_; }
+
+ private:
+  std::unique_ptr<HostPaths> paths_;
+};
+
+}  // namespace platform

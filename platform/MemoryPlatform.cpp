@@ -1,0 +1,138 @@
+#include "platform/MemoryPlatform.h"
+
+#include <algorithm>
+
+#include "platform/DosPath.h"
+
+namespace platform {
+
+namespace {
+
+// Appends to a file of the virtual disk; the file exists from creation on.
+class MemoryWriter : public TextWriter {
+ public:
+  MemoryWriter(MemoryPlatform& owner, std::string key) : owner_(owner), key_(std::move(key)) {}
+  bool close() override { return true; }
+
+ protected:
+  void write_raw(std::string_view bytes) override {
+    auto it = owner_.files.find(key_);
+    if (it == owner_.files.end()) return;  // removed while open: data is lost, as on DOS
+    it->second.contents.append(bytes);
+    it->second.stamp = owner_.now();
+  }
+
+ private:
+  MemoryPlatform& owner_;
+  std::string key_;
+};
+
+}  // namespace
+
+MemoryPlatform::MemoryPlatform() : clock_(make_stamp(2026, 1, 1, 12, 0, 0)) {}
+
+std::string MemoryPlatform::normalise(std::string_view dos_path) {
+  std::string p = dos_upper(dos_path);
+  std::replace(p.begin(), p.end(), '/', '\\');
+  while (p.size() > 2 && p[0] == '.' && p[1] == '\\') p.erase(0, 2);
+  return p;
+}
+
+void MemoryPlatform::add_file(std::string_view dos_path, std::string contents) {
+  add_file(dos_path, std::move(contents), clock_);
+}
+
+void MemoryPlatform::add_file(std::string_view dos_path, std::string contents, FileStamp stamp) {
+  files[normalise(dos_path)] = File{std::move(contents), stamp};
+}
+
+void MemoryPlatform::add_directory(std::string_view dos_path) {
+  directories.push_back(normalise(dos_path));
+}
+
+void MemoryPlatform::tick(int steps) {
+  // Two-second steps in the DOS time word, carrying into minutes and hours.
+  for (int i = 0; i < steps; ++i) {
+    int sec2 = clock_.time & 0x1F, min = (clock_.time >> 5) & 0x3F, hour = clock_.time >> 11;
+    if (++sec2 == 30) {
+      sec2 = 0;
+      if (++min == 60) {
+        min = 0;
+        if (++hour == 24) {
+          hour = 0;
+          ++clock_.date;  // good enough for tests: day field rolls
+        }
+      }
+    }
+    clock_.time = static_cast<std::uint16_t>((hour << 11) | (min << 5) | sec2);
+  }
+}
+
+const MemoryPlatform::File* MemoryPlatform::file(std::string_view dos_path) const {
+  auto it = files.find(normalise(dos_path));
+  return it == files.end() ? nullptr : &it->second;
+}
+
+void MemoryPlatform::set_env(std::string_view name, std::optional<std::string> value) {
+  if (value)
+    environment[std::string(name)] = *value;
+  else
+    environment.erase(std::string(name));
+}
+
+std::unique_ptr<TextReader> MemoryPlatform::open_read(std::string_view dos_path) {
+  std::string key = normalise(dos_path);
+  auto it = files.find(key);
+  if (it == files.end()) return nullptr;
+  read.push_back(key);
+  return std::make_unique<TextReader>(it->second.contents);
+}
+
+std::unique_ptr<TextWriter> MemoryPlatform::create(std::string_view dos_path) {
+  std::string key = normalise(dos_path);
+  if (std::find(fail_create.begin(), fail_create.end(), key) != fail_create.end()) return nullptr;
+  files[key] = File{std::string(), clock_};
+  created.push_back(key);
+  return std::make_unique<MemoryWriter>(*this, key);
+}
+
+std::optional<FileStamp> MemoryPlatform::find_first(std::string_view dos_path) {
+  std::string key = normalise(dos_path);
+  ++stamp_lookups[key];
+  auto it = files.find(key);
+  if (it == files.end()) return std::nullopt;
+  return it->second.stamp;
+}
+
+bool MemoryPlatform::remove(std::string_view dos_path) {
+  std::string key = normalise(dos_path);
+  if (files.erase(key) == 0) return false;
+  removed.push_back(key);
+  return true;
+}
+
+bool MemoryPlatform::rename(std::string_view from, std::string_view to) {
+  std::string a = normalise(from), b = normalise(to);
+  auto it = files.find(a);
+  if (it == files.end() || files.count(b) != 0) return false;
+  File f = std::move(it->second);
+  files.erase(it);
+  files[b] = std::move(f);
+  return true;
+}
+
+std::optional<std::string> MemoryPlatform::get_env(std::string_view name) {
+  auto it = environment.find(std::string(name));
+  if (it == environment.end()) return std::nullopt;
+  return it->second;
+}
+
+int MemoryPlatform::run_interpreter(std::string_view text) {
+  commands_run.emplace_back(text);
+  if (on_run) on_run(*this);
+  return interpreter_result;
+}
+
+void MemoryPlatform::print(std::string_view text) { console.append(text); }
+
+}  // namespace platform

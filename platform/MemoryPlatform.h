@@ -1,0 +1,76 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+// An in-memory DOS: files with contents and stamps, environment variables, a
+// console buffer and a recording command runner. Paths are normalised (upper
+// case, "/" as "\", a leading ".\" dropped) so tests may spell them freely.
+class MemoryPlatform : public Platform {
+ public:
+  // One file of the virtual disk.
+  struct File {
+    std::string contents;  // bytes as on disk (CR LF line ends for files TRELK writes)
+    FileStamp stamp;
+  };
+
+  MemoryPlatform();
+
+  // Adds or replaces a file; its stamp is the current clock unless given.
+  void add_file(std::string_view dos_path, std::string contents);
+  void add_file(std::string_view dos_path, std::string contents, FileStamp stamp);
+  // Adds a directory (so that paths through it exist; find_first never finds it).
+  void add_directory(std::string_view dos_path);
+  // Advances the clock by two seconds (one DOS stamp step) or by n steps.
+  void tick(int steps = 1);
+  // The stamp new files get.
+  FileStamp now() const { return clock_; }
+  // The file at a path, or null.
+  const File* file(std::string_view dos_path) const;
+  // Whether a file exists.
+  bool exists(std::string_view dos_path) const { return file(dos_path) != nullptr; }
+  // Sets or (with none) unsets an environment variable.
+  void set_env(std::string_view name, std::optional<std::string> value);
+  // Every path ever created, read, removed, in order (normalised).
+  std::vector<std::string> created, read, removed;
+  // Count of find_first calls per normalised path.
+  std::map<std::string, int> stamp_lookups;
+  // Everything printed to standard output.
+  std::string console;
+  // Every text passed to run_interpreter.
+  std::vector<std::string> commands_run;
+  // Called by run_interpreter before it returns interpreter_result; may inspect
+  // or change the files (a stand-in for the batch file running).
+  std::function<void(MemoryPlatform&)> on_run;
+  // What run_interpreter returns.
+  int interpreter_result = 0;
+  // Paths whose creation fails (normalised), to test failure paths.
+  std::vector<std::string> fail_create;
+
+  // Normalises a DOS path the way this platform keys its files.
+  static std::string normalise(std::string_view dos_path);
+
+  std::unique_ptr<TextReader> open_read(std::string_view dos_path) override;
+  std::unique_ptr<TextWriter> create(std::string_view dos_path) override;
+  std::optional<FileStamp> find_first(std::string_view dos_path) override;
+  bool remove(std::string_view dos_path) override;
+  bool rename(std::string_view from, std::string_view to) override;
+  std::optional<std::string> get_env(std::string_view name) override;
+  int run_interpreter(std::string_view text) override;
+  void print(std::string_view text) override;
+
+  std::map<std::string, File> files;
+  std::vector<std::string> directories;
+  std::map<std::string, std::string> environment;
+
+ private:
+  FileStamp clock_;
+};
+
+}  // namespace platform

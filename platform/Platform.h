@@ -1,0 +1,40 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/FileStamp.h"
+#include "platform/TextReader.h"
+#include "platform/TextWriter.h"
+
+namespace platform {
+
+// The DOS services TRELK and TRELKCON use, and nothing more. Paths are DOS
+// paths ("\" or "/" separate, names match case-insensitively, "X:" maps to
+// the host directory named by TRELK_DRIVE_X). HostPlatform talks to the OS;
+// MemoryPlatform serves the unit tests.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Opens a file for reading in text mode; null when it cannot be opened.
+  virtual std::unique_ptr<TextReader> open_read(std::string_view dos_path) = 0;
+  // Creates (or truncates) a file for writing in text mode; null on failure.
+  virtual std::unique_ptr<TextWriter> create(std::string_view dos_path) = 0;
+  // Find-first for normal files (not directories): the stamp, or none.
+  virtual std::optional<FileStamp> find_first(std::string_view dos_path) = 0;
+  // Deletes a normal file; false when that failed.
+  virtual bool remove(std::string_view dos_path) = 0;
+  // Renames a file; fails (false) when the target exists, as DOS rename does.
+  virtual bool rename(std::string_view from, std::string_view to) = 0;
+  // An environment variable's value, or none when it is not set.
+  virtual std::optional<std::string> get_env(std::string_view name) = 0;
+  // Runs the command interpreter with "/c" and the text; waits; returns its
+  // exit code, or -1 when no interpreter could be started.
+  virtual int run_interpreter(std::string_view text) = 0;
+  // Writes text to standard output; '\n' is the host's line end.
+  virtual void print(std::string_view text) = 0;
+};
+
+}  // namespace platform

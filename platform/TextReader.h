@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+// A text-mode input stream over a whole file held in memory: CR LF reads as a
+// line feed and a Ctrl-Z byte ends the file, as DOS text mode does. Positions
+// are offsets into the translated text, so tell/seek round-trip exactly.
+class TextReader {
+ public:
+  // raw: the file's bytes as stored on disk.
+  explicit TextReader(const std::string& raw);
+
+  // The next character (0..255), or -1 at the end of the file.
+  int get();
+  // The current position, or -1 when it cannot be taken.
+  long tell() const;
+  // Moves to a position taken by tell(); false when it cannot be set.
+  bool seek(long position);
+  // The translated text, for tests.
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace platform

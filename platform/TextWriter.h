@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A text-mode output stream: every line feed written becomes CR LF on disk,
+// on every host. The file exists from the moment the writer was created.
+class TextWriter {
+ public:
+  virtual ~TextWriter() = default;
+  // Appends text, turning each '\n' into CR LF.
+  void write(std::string_view text);
+  // Appends one character (same translation).
+  void put(char c) { write(std::string_view(&c, 1)); }
+  // Flushes and closes; false when the data could not be stored. Idempotent.
+  virtual bool close() = 0;
+
+ protected:
+  // Receives the already translated bytes.
+  virtual void write_raw(std::string_view bytes) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#include "trelk/driver/Diagnostics.h"
+
+#include <string>
+
+#include "trelk/driver/RunState.h"
+
+namespace trelk {
+
+std::string compose(std::string_view message_template, std::initializer_list<std::string_view> args) {
+  std::string out;
+  auto next = args.begin();
+  for (std::size_t i = 0; i < message_template.size(); ++i) {
+    char c = message_template[i];
+    if (c == '%' && i + 1 < message_template.size() &&
+        (message_template[i + 1] == 's' || message_template[i + 1] == 'd') && next != args.end()) {
+      out.append(*next++);
+      ++i;
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (out.size() > MAX_MESSAGE) out.resize(MAX_MESSAGE);
+  return out;
+}
+
+void emit_message(RunState& rs, int line, std::string_view text) {
+  std::string out;
+  if (line == 0) {
+    out = "[TRELK] ";
+  } else {
+    out = rs.command_file_name + "(" + std::to_string(line) + "): ";
+  }
+  out.append(text);
+  out.push_back('\n');
+  rs.os.print(out);
+}
+
+void report_error(RunState& rs, std::string_view text) {
+  emit_message(rs, rs.line_number, text);
+  rs.error_flag = true;
+}
+
+bool report_if_already_found(RunState& rs, bool seen) {
+  if (!seen) return false;
+  report_error(rs, compose("%s command already found.", {rs.command_word}));
+  return true;
+}
+
+bool report_if_out_of_sequence(RunState& rs) {
+  if (rs.control_phase) return false;
+  report_error(rs, compose("%s command out of sequence.", {rs.command_word}));
+  return true;
+}
+
+}  // namespace trelk

@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace trelk {
+
+struct RunState;
+
+// One whole run of TRELK. args[0] is the program name. Returns the exit
+// status: 0 when no error was reported, 1 otherwise.
+int run_trelk(platform::Platform& os, const std::vector<std::string>& args);
+// Removes the temporary files as the run made them.
+void clean_up_temporaries(RunState& rs);
+
+}  // namespace trelk

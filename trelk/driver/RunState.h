@@ -1,0 +1,212 @@
+#pragma once
+// The one run-wide record of TRELK. Every subsystem reads and sets its fields;
+// the groups below follow the subsystem that owns them.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "trelk/preprocessor/IdentifierTable.h"
+
+namespace trelk {
+
+// Limits of the command-file format.
+inline constexpr std::size_t MAX_READ_LINE = 253;        // characters per read
+inline constexpr std::size_t MAX_LINE = 254;             // after macro expansion
+inline constexpr std::size_t MAX_TEXT = 254;             // stored paths, lists, values
+inline constexpr std::size_t MAX_MESSAGE = 254;          // message_buffer
+inline constexpr std::size_t MAX_IDENTIFIER_LENGTH = 31;
+inline constexpr std::size_t MAX_VALUE_LENGTH = 254;
+inline constexpr std::size_t MAX_EXTENSION = 4;          // period included
+inline constexpr std::size_t MAX_BASE_NAME = 8;
+inline constexpr std::size_t MAX_DIRECTORY = 129;
+inline constexpr int MAX_COND_NESTING = 16;
+inline constexpr std::size_t EXPANDED_LINE_MAX = 254;
+
+// Form of the link file.
+enum LinkerKind { LINKER_KIND_LINK, LINKER_KIND_PLINK86, LINKER_KIND_BLINKER };
+
+// Which reading of a CLP sequence's members is running.
+enum ClpPass { CLP_PASS_SCAN = 1, CLP_PASS_RECHECK = 2, CLP_PASS_COPY = 3 };
+
+// "No position" for arg_end and alike.
+inline constexpr std::size_t NO_POSITION = static_cast<std::size_t>(-1);
+
+// One OBJALT command.
+struct ObjAltEntry {
+  std::string object_dir;  // receives the objects of sources found in source_dir
+  std::string source_dir;  // second argument + "\", or empty
+  bool used_in_clp = false;
+};
+
+// One EXT rule; its body is replayed from the preprocessed command file.
+struct ExtRule {
+  std::string extension;    // e.g. ".ASM", upper case, at most 4 characters
+  long body_position = -1;  // position of the line after the EXT line
+  int ext_line = 0;         // line number of the EXT line
+};
+
+// A source the batch file copies into the current directory.
+struct CopiedSource {
+  std::string base_name;  // at most 8 characters
+  std::string extension;  // at most 4 characters, dot included
+};
+
+// A CLP file made by this run (name in the current directory).
+struct ClpFile {
+  std::string file_name;  // clp_name + ".CLP"
+};
+
+// A library as found: found_dir + base name + ".LIB".
+struct LibraryEntry {
+  std::string path;
+};
+
+struct RunState {
+  explicit RunState(platform::Platform& host) : os(host) {}
+
+  // The DOS services.
+  platform::Platform& os;
+
+  // --- Run sequence and command line ---
+  std::vector<std::string> args;  // args[0] is the program; arguments from 1
+  std::string command_file_name = ".\\TRELK.TKL";
+  std::string procedure_name;
+  int first_flag_arg = 1;
+  std::unique_ptr<platform::TextReader> input_stream;
+  std::unique_ptr<platform::TextWriter> batch_stream;
+  std::unique_ptr<platform::TextWriter> link_stream;
+  bool batch_created = false;
+  bool marker_created = false;
+  bool link_created = false;
+  std::string source_ext = ".PRG";
+  std::string include_ext = ".H";
+
+  // --- Diagnostics and error state ---
+  bool error_flag = false;
+  int line_number = 0;
+  bool control_phase = false;
+
+  // --- Flags ---
+  bool redirect_compile = true;   // 1
+  bool redirect_link = true;      // 2
+  bool force_compile = false;     // C
+  bool link_objects = true;       // K
+  bool list_procedures = false;   // P
+  bool line_numbers = true;       // L
+  bool quiet = false;             // Q
+  bool syntax_only = false;       // S
+  bool assume_memvars = false;    // V
+  bool delete_temporaries = true; // !Z
+
+  // --- Link step (set by LINKER) ---
+  std::string linker_command = "PLINK86 @TRELKPER.LNK";
+  bool linker_names_linkfile = true;
+  bool linker_force_redirect = false;
+  bool linker_suppress_redirect = false;
+
+  // --- Identifier table ---
+  IdentifierTable identifiers;
+
+  // --- Conditional preprocessing ---
+  std::unique_ptr<platform::TextWriter> preprocessed_stream;
+  bool preprocessed_created = false;
+  bool cond_open = false;
+  bool cond_active = true;
+  bool cond_taken = false;
+  int cond_depth = 0;
+  struct CondState {
+    bool active = false;
+    bool taken = false;
+  };
+  std::array<CondState, MAX_COND_NESTING> cond_stack{};
+
+  // --- Line reader and dispatch ---
+  std::string line_buffer;   // upper case; after expansion the expanded line
+  std::string raw_line;      // same line, letter case as written
+  std::string command_word;  // first blank-delimited word, upper case
+  std::size_t arg_cursor = 0;
+  std::size_t arg_end = NO_POSITION;
+  int pass = 1;
+  bool command_seen = false;
+  bool procedure_found = false;
+  bool block_form = false;
+  bool clp_block_form = false;
+
+  // --- Control commands ---
+  std::string linker_name = "PLINK86";
+  std::string linkmap_text;
+  std::string clipver_text;
+  std::string cliptemp_drive;
+  std::string objdir;
+  std::string ldir;
+  std::string output_name;
+  std::string fpath, ipath, opath, lpath;
+  std::vector<ObjAltEntry> objalt_list;
+  bool flags_seen = false, linker_seen = false, linkmap_seen = false, clipver_seen = false,
+       cliptemp_seen = false, objdir_seen = false, ldir_seen = false, output_seen = false,
+       fext_seen = false, iext_seen = false;
+
+  // --- Extension rules ---
+  std::vector<ExtRule> ext_rules;
+
+  // --- Source commands ---
+  bool compile_needed = false;
+  int source_count = 0;
+  std::string first_object_name;
+  std::vector<CopiedSource> copied_source_list;
+
+  // --- CLP sequences ---
+  bool in_clp_sequence = false;
+  int clp_pass = CLP_PASS_SCAN;
+  std::string clp_name;
+  std::string clp_ext;
+  long clp_start_position = 0;
+  int clp_start_line = 0;
+  bool compile_needed_before_clp = false;
+  std::unique_ptr<platform::TextWriter> clp_work_stream;
+  bool group_needs_compile = false;
+  bool has_outside_member = false;
+  int member_count = 0;
+  std::vector<ClpFile> clp_file_list;
+  bool sources_copied = false;
+
+  // --- Link file ---
+  bool first_link_entry = true;
+  std::vector<LibraryEntry> library_list;
+
+  // --- File locator ---
+  std::string alt_object_dir;
+  bool alt_object_dir_active = false;
+
+  // --- Clipper version and linker kind ---
+  LinkerKind linker_kind = LINKER_KIND_LINK;
+  bool clipper_single_module = false;
+  bool clipper_accepts_o = false;
+  bool clipper_accepts_q = false;
+  bool clipper_accepts_t = false;
+
+  // --- Compile step ---
+  std::string step_dir;
+  std::string step_name;
+  std::string step_ext;
+  std::string step_clp_ext;
+
+  // --- Macro expander ---
+  std::string expanded_line;
+  std::string macro_text;  // the text being expanded (the line, or an identifier's value)
+  std::string macro_value;
+  std::size_t macro_cursor = 0;
+  bool in_identifier_value = false;
+  bool macro_failed = false;
+  bool stop_expansion = false;
+  bool star_used = false;
+  bool force_redirect = false;
+  bool suppress_redirect = false;
+  bool linkfile_named = false;
+};
+
+}  // namespace trelk

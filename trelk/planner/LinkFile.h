@@ -1,0 +1,20 @@
+#pragma once
+#include <string_view>
+
+namespace trelk {
+
+struct RunState;
+
+// One object entry in the link file (the current object directory is put in
+// front of name unless has_directory).
+void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
+                        std::string_view extension);
+void handle_object_command(RunState& rs);
+// LIBRARY, SEARCH and ALLOCATE.
+void handle_library_command(RunState& rs);
+// A line whose command word TRELK does not know.
+void pass_to_linker(RunState& rs);
+// Completes the link file after the last command line.
+void finish_link_file(RunState& rs);
+
+}  // namespace trelk

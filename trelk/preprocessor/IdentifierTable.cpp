@@ -1,0 +1,50 @@
+#include "trelk/preprocessor/IdentifierTable.h"
+
+#include <new>
+
+#include "trelk/driver/Diagnostics.h"
+#include "trelk/driver/RunState.h"
+
+namespace trelk {
+
+void IdentifierTable::add(std::string name, std::string value) {
+  entries_.push_back(Identifier{std::move(name), std::move(value)});
+}
+
+std::optional<std::string> IdentifierTable::find(std::string_view name) const {
+  if (name.empty()) return std::nullopt;
+  for (const Identifier& id : entries_)
+    if (id.name == name) return id.value;
+  return std::nullopt;
+}
+
+void IdentifierTable::remove(std::string_view name) {
+  if (name.empty()) return;
+  for (Identifier& id : entries_)
+    if (id.name == name) {
+      id.name.clear();
+      id.value.clear();
+      return;
+    }
+}
+
+std::optional<std::string> IdentifierTable::by_number(long n, bool want_value) const {
+  std::size_t index = n <= 1 ? 0 : static_cast<std::size_t>(n - 1);
+  if (index >= entries_.size()) return std::nullopt;
+  return want_value ? entries_[index].value : entries_[index].name;
+}
+
+void IdentifierTable::clear() { entries_.clear(); }
+
+bool add_identifier(RunState& rs, std::string name, std::string value) {
+  try {
+    rs.identifiers.add(std::move(name), std::move(value));
+    return true;
+  } catch (const std::bad_alloc&) {
+    emit_message(rs, rs.line_number, "Internal error: Allocation error.");
+    rs.error_flag = true;
+    return false;
+  }
+}
+
+}  // namespace trelk

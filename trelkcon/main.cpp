@@ -1,0 +1,11 @@
+#include <string>
+#include <vector>
+
+#include "platform/HostPlatform.h"
+#include "trelkcon/Converter.h"
+
+int main(int argc, char** argv) {
+  platform::HostPlatform host;
+  std::vector<std::string> args(argv, argv + argc);
+  return trelkcon::run_trelkcon(host, args);
+}
