@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev dosbox binutils)
+packages=(cmake g++ make libgtest-dev)
+# The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as.
+[ "${1:-}" = "--build-only" ] || packages+=(dosbox binutils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
