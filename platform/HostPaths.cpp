@@ -1,16 +1,342 @@
 #include "platform/HostPaths.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/DosPath.h"
 
 namespace platform {
 
-struct HostPaths::Cache {};
+namespace {
+
+// What a directory entry is; symbolic links and entries the listing could not
+// classify stay `unknown` until a lookup needs to know (one stat, then kept).
+enum class Kind { unknown, file, directory, other };
+
+// One entry of a cached listing: the name as stored on disk and its kind.
+struct Entry {
+  std::string name;
+  Kind kind = Kind::unknown;
+};
+
+// A directory's entries keyed by upper-cased name; `ok` is false when the
+// directory could not be opened (it then counts as absent).
+struct Listing {
+  bool ok = false;
+  std::unordered_map<std::string, Entry> entries;
+};
+
+// An entry found by a walk: its host path and kind.
+struct Found {
+  std::string host;
+  Kind kind;
+};
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::string join_host(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+// The parent part of an absolute, normalised host path.
+std::string host_parent(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string host_name(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> current_directory() {
+  std::vector<char> buffer(256);
+  while (true) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+Kind kind_of_host(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Kind::other;
+  if (S_ISREG(st.st_mode)) return Kind::file;
+  if (S_ISDIR(st.st_mode)) return Kind::directory;
+  return Kind::other;
+}
+
+// A DOS name component as DOS looks it up: trailing periods do not count
+// ("NAME." is "NAME"); "." and ".." are handled by the walk before this.
+std::string_view lookup_name(std::string_view component) {
+  while (!component.empty() && component.back() == '.') component.remove_suffix(1);
+  return component;
+}
+
+// Splits a host path at '/' into its non-empty components.
+std::vector<std::string> host_components(std::string_view path) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    if (j > i) out.emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+// An absolute host directory being walked down and up again; `floor` is how
+// many components ".." may not remove (the root of a mapped drive).
+class HostCursor {
+ public:
+  void push(std::string_view name) {
+    lengths_.push_back(path_.size());
+    if (path_.size() > 1) path_.push_back('/');
+    path_.append(name);
+  }
+  void pop() {
+    if (lengths_.size() <= floor_) return;
+    path_.resize(lengths_.back());
+    lengths_.pop_back();
+  }
+  void set_floor() { floor_ = lengths_.size(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_ = "/";
+  std::vector<std::size_t> lengths_;
+  std::size_t floor_ = 0;
+};
+
+// Lexically normalises a host path to an absolute one (relative to the
+// current directory), so that cache keys match whoever spells them.
+std::optional<std::string> normalise_host(const std::string& path) {
+  HostCursor cursor;
+  if (path.empty() || path[0] != '/') {
+    auto cwd = current_directory();
+    if (!cwd) return std::nullopt;
+    for (const auto& c : host_components(*cwd)) cursor.push(c);
+  }
+  for (const auto& c : host_components(path)) {
+    if (c == ".") continue;
+    if (c == "..")
+      cursor.pop();
+    else
+      cursor.push(c);
+  }
+  return cursor.path();
+}
+
+}  // namespace
+
+struct HostPaths::Cache {
+  std::unordered_map<std::string, Listing> listings;
+  std::unordered_map<std::string, std::optional<FileStamp>> stamps;
+  std::size_t listing_count = 0;
+  std::size_t stamp_count = 0;
+
+  // The listing of an absolute host directory, read from disk on first use.
+  Listing& listing(const std::string& dir) {
+    auto it = listings.find(dir);
+    if (it != listings.end()) return it->second;
+    Listing& l = listings[dir];
+    ++listing_count;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return l;
+    l.ok = true;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      Kind kind = Kind::unknown;
+      if (e->d_type == DT_REG)
+        kind = Kind::file;
+      else if (e->d_type == DT_DIR)
+        kind = Kind::directory;
+      else if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        kind = Kind::other;
+      std::string key = dos_upper(name);
+      auto [slot, inserted] = l.entries.try_emplace(key, Entry{name, kind});
+      // Names that differ only in letter case: the same one wins every run.
+      if (!inserted && name < slot->second.name) slot->second = Entry{name, kind};
+    }
+    ::closedir(d);
+    return l;
+  }
+
+  // Probes one directory for a DOS name; fills in the kind when still unknown.
+  const Entry* probe(const std::string& dir, std::string_view name) {
+    Listing& l = listing(dir);
+    if (!l.ok) return nullptr;
+    auto it = l.entries.find(dos_upper(name));
+    if (it == l.entries.end()) return nullptr;
+    if (it->second.kind == Kind::unknown) it->second.kind = kind_of_host(join_host(dir, it->second.name));
+    return &it->second;
+  }
+
+  // Where a DOS path starts on the host: the mapped drive's directory, the
+  // host root, or the current directory; the rest of the path after it.
+  static std::optional<std::string_view> start(std::string_view dos, HostCursor& cursor) {
+    if (dos.size() >= 2 && dos[1] == ':') {
+      char letter = dos[0];
+      if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+      if (letter < 'A' || letter > 'Z') return std::nullopt;
+      std::string var = "TRELK_DRIVE_";
+      var.push_back(letter);
+      const char* mapped = std::getenv(var.c_str());
+      if (mapped == nullptr || *mapped == '\0') return std::nullopt;
+      auto root = normalise_host(mapped);
+      if (!root) return std::nullopt;
+      for (const auto& c : host_components(*root)) cursor.push(c);
+      cursor.set_floor();
+      return dos.substr(2);
+    }
+    if (!dos.empty() && is_separator(dos[0])) return dos;
+    auto cwd = current_directory();
+    if (!cwd) return std::nullopt;
+    for (const auto& c : host_components(*cwd)) cursor.push(c);
+    return dos;
+  }
+
+  // Walks a DOS path down the cached listings. Every component that has
+  // another after it (even an empty one, as in "DIR\") must be a directory.
+  std::optional<Found> walk(std::string_view dos) {
+    if (dos.find('\0') != std::string_view::npos) return std::nullopt;
+    HostCursor cursor;
+    auto rest = start(dos, cursor);
+    if (!rest) return std::nullopt;
+    Kind kind = Kind::directory;
+    std::size_t i = 0;
+    while (i <= rest->size()) {
+      std::size_t j = i;
+      while (j < rest->size() && !is_separator((*rest)[j])) ++j;
+      std::string_view component = rest->substr(i, j - i);
+      bool more = j < rest->size();
+      i = j + 1;
+      if (component.empty() || component == ".") continue;
+      if (component == "..") {
+        cursor.pop();
+        continue;
+      }
+      std::string_view name = lookup_name(component);
+      if (name.empty()) return std::nullopt;
+      const Entry* e = probe(cursor.path(), name);
+      if (e == nullptr) return std::nullopt;
+      if (more && e->kind != Kind::directory) return std::nullopt;
+      cursor.push(e->name);
+      kind = e->kind;
+    }
+    if (kind == Kind::directory && !listing(cursor.path()).ok) return std::nullopt;
+    return Found{cursor.path(), kind};
+  }
+};
+
 HostPaths::HostPaths() : cache_(new Cache) {}
 HostPaths::~HostPaths() { delete cache_; }
-std::optional<std::string> HostPaths::resolve_existing(std::string_view) { return std::nullopt; }
-std::optional<std::string> HostPaths::resolve_for_create(std::string_view) { return std::nullopt; }
-void HostPaths::note_created(const std::string&) {}
-void HostPaths::note_removed(const std::string&) {}
-void HostPaths::forget_all() {}
+
+std::optional<std::string> HostPaths::resolve_existing(std::string_view dos_path) {
+  if (dos_path.empty()) return std::nullopt;
+  auto found = cache_->walk(dos_path);
+  if (!found) return std::nullopt;
+  return found->host;
+}
+
+std::optional<std::string> HostPaths::resolve_file(std::string_view dos_path) {
+  if (dos_path.empty()) return std::nullopt;
+  auto found = cache_->walk(dos_path);
+  if (!found || found->kind != Kind::file) return std::nullopt;
+  return found->host;
+}
+
+std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_path) {
+  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::size_t cut = dos_path.size();
+  while (cut > 0 && !is_separator(dos_path[cut - 1])) --cut;
+  // "X:NAME" names NAME in the mapped directory: the drive stays with the parent.
+  if (cut == 0 && dos_path.size() >= 2 && dos_path[1] == ':') cut = 2;
+  std::string_view last = dos_path.substr(cut);
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  std::string_view name = lookup_name(last);
+  if (name.empty()) return std::nullopt;
+  std::string_view parent_dos = dos_path.substr(0, cut);
+  std::optional<Found> parent = parent_dos.empty() ? cache_->walk(".") : cache_->walk(parent_dos);
+  if (!parent || parent->kind != Kind::directory) return std::nullopt;
+  if (const Entry* e = cache_->probe(parent->host, name)) return join_host(parent->host, e->name);
+  return join_host(parent->host, name);
+}
+
+void HostPaths::note_created(const std::string& host_path) {
+  auto path = normalise_host(host_path);
+  if (!path) return;
+  cache_->stamps.erase(*path);
+  auto it = cache_->listings.find(host_parent(*path));
+  if (it == cache_->listings.end() || !it->second.ok) return;
+  std::string name = host_name(*path);
+  Kind kind = kind_of_host(*path);
+  if (kind == Kind::other && ::access(path->c_str(), F_OK) != 0)
+    it->second.entries.erase(dos_upper(name));
+  else
+    it->second.entries[dos_upper(name)] = Entry{name, kind};
+}
+
+void HostPaths::note_removed(const std::string& host_path) {
+  auto path = normalise_host(host_path);
+  if (!path) return;
+  cache_->stamps.erase(*path);
+  auto it = cache_->listings.find(host_parent(*path));
+  if (it != cache_->listings.end()) it->second.entries.erase(dos_upper(host_name(*path)));
+  // A removed directory takes its own cached listings and those below it along.
+  if (cache_->listings.count(*path) != 0) {
+    std::string below = *path + "/";
+    for (auto l = cache_->listings.begin(); l != cache_->listings.end();) {
+      if (l->first == *path || l->first.compare(0, below.size(), below) == 0)
+        l = cache_->listings.erase(l);
+      else
+        ++l;
+    }
+  }
+}
+
+void HostPaths::note_written(const std::string& host_path) {
+  if (auto path = normalise_host(host_path)) cache_->stamps.erase(*path);
+}
+
+void HostPaths::forget_all() {
+  cache_->listings.clear();
+  cache_->stamps.clear();
+}
+
+std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
+  auto path = normalise_host(host_path);
+  if (!path) return std::nullopt;
+  auto it = cache_->stamps.find(*path);
+  if (it != cache_->stamps.end()) return it->second;
+  ++cache_->stamp_count;
+  std::optional<FileStamp> result;
+  struct stat st;
+  if (::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    std::time_t t = st.st_mtime;
+    std::tm local{};
+    if (::localtime_r(&t, &local) != nullptr)
+      result = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec);
+  }
+  cache_->stamps.emplace(*path, result);
+  return result;
+}
+
+std::size_t HostPaths::listings() const { return cache_->listing_count; }
+std::size_t HostPaths::stamps_taken() const { return cache_->stamp_count; }
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/FileStamp.h"
 
 namespace platform {
 
@@ -15,6 +18,9 @@ class HostPaths {
  public:
   HostPaths();
   ~HostPaths();
+  // One cache per owner: not copyable.
+  HostPaths(const HostPaths&) = delete;
+  HostPaths& operator=(const HostPaths&) = delete;
 
   // The host path of an existing file or directory, or none.
   std::optional<std::string> resolve_existing(std::string_view dos_path);
@@ -27,6 +33,18 @@ class HostPaths {
   void note_removed(const std::string& host_path);
   // Drops every cached listing (after outside programs changed the disk).
   void forget_all();
+
+  // The host path of an existing normal file (not a directory or device), or none.
+  std::optional<std::string> resolve_file(std::string_view dos_path);
+  // The last-write stamp of a host file, taken once and then kept until the
+  // file is written, created, removed or forget_all() runs; none when absent.
+  std::optional<FileStamp> stamp(const std::string& host_path);
+  // Tells the cache that a host file's contents changed (its stamp is stale).
+  void note_written(const std::string& host_path);
+  // How many directories were listed so far (one per directory per run).
+  std::size_t listings() const;
+  // How many files were stamped from the disk so far.
+  std::size_t stamps_taken() const;
 
  private:
   struct Cache;

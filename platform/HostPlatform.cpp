@@ -1,20 +1,204 @@
 #include "platform/HostPlatform.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/BatchInterpreter.h"
 #include "platform/HostPaths.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+extern char** environ;
 
 namespace platform {
 
+namespace {
+
+// A file opened for writing on the host; remembers any failed write so that
+// close() can report lost data instead of pretending success.
+class HostWriter : public TextWriter {
+ public:
+  HostWriter(HostPaths& paths, std::string host_path, std::FILE* file)
+      : paths_(paths), host_path_(std::move(host_path)), file_(file) {}
+  ~HostWriter() override { close(); }
+
+  bool close() override {
+    if (file_ == nullptr) return ok_;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) ok_ = false;
+    if (std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    paths_.note_written(host_path_);
+    return ok_;
+  }
+
+ protected:
+  void write_raw(std::string_view bytes) override {
+    if (file_ == nullptr || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+  }
+
+ private:
+  HostPaths& paths_;
+  std::string host_path_;
+  std::FILE* file_;
+  bool ok_ = true;
+};
+
+// Reads a whole host file; none when it cannot be read.
+std::optional<std::string> read_whole(const std::string& host_path) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string data;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    data.reserve(static_cast<std::size_t>(st.st_size));
+  std::vector<char> chunk(1 << 16);
+  while (true) {
+    ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+// Splits PATH into its entries: ':' and ';' both separate, except the colon of
+// a drive letter at the start of an entry ("C:\DOS;D:\BIN").
+std::vector<std::string> path_entries(const std::string& path) {
+  std::vector<std::string> out;
+  std::string entry;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    char c = path[i];
+    bool drive_colon = c == ':' && entry.size() == 1 &&
+                       ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z')) &&
+                       i + 1 < path.size() && (path[i + 1] == '\\' || path[i + 1] == '/');
+    if ((c == ':' && !drive_colon) || c == ';') {
+      if (!entry.empty()) out.push_back(entry);
+      entry.clear();
+    } else {
+      entry.push_back(c);
+    }
+  }
+  if (!entry.empty()) out.push_back(entry);
+  return out;
+}
+
+// Starts a program with "/c" and the text, waits, and gives its exit code;
+// -1 when it could not be started.
+int spawn_and_wait(const std::string& program, std::string_view text) {
+  std::string slash_c = "/c";
+  std::string argument(text);
+  std::string name = program;
+  char* argv[] = {name.data(), slash_c.data(), argument.data(), nullptr};
+  pid_t pid;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
 HostPlatform::HostPlatform() : paths_(std::make_unique<HostPaths>()) {}
 HostPlatform::~HostPlatform() = default;
-std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view) { return nullptr; }
-std::unique_ptr<TextWriter> HostPlatform::create(std::string_view) { return nullptr; }
-std::optional<FileStamp> HostPlatform::find_first(std::string_view) { return std::nullopt; }
-bool HostPlatform::remove(std::string_view) { return false; }
-bool HostPlatform::rename(std::string_view, std::string_view) { return false; }
-std::optional<std::string> HostPlatform::get_env(std::string_view) { return std::nullopt; }
-int HostPlatform::run_interpreter(std::string_view) { return -1; }
-void HostPlatform::print(std::string_view) {}
+
+std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return nullptr;
+  auto data = read_whole(*host);
+  if (!data) return nullptr;
+  return std::make_unique<TextReader>(*data);
+}
+
+std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
+  auto host = paths_->resolve_for_create(dos_path);
+  if (!host) return nullptr;
+  // Never truncate a directory, device or pipe that happens to bear the name.
+  struct stat st;
+  if (::stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
+  std::FILE* file = std::fopen(host->c_str(), "wbe");
+  if (file == nullptr) return nullptr;
+  paths_->note_created(*host);
+  return std::make_unique<HostWriter>(*paths_, *host, file);
+}
+
+std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return std::nullopt;
+  return paths_->stamp(*host);
+}
+
+bool HostPlatform::remove(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return false;
+  if (::unlink(host->c_str()) != 0) return false;
+  paths_->note_removed(*host);
+  return true;
+}
+
+bool HostPlatform::rename(std::string_view from, std::string_view to) {
+  auto source = paths_->resolve_file(from);
+  if (!source) return false;
+  // DOS rename never replaces: a target in any letter case makes it fail.
+  if (paths_->resolve_existing(to)) return false;
+  auto target = paths_->resolve_for_create(to);
+  if (!target) return false;
+  int rc = ::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // File systems without the no-replace flag: link then unlink never replaces either.
+    rc = ::link(source->c_str(), target->c_str());
+    if (rc == 0 && ::unlink(source->c_str()) != 0) {
+      ::unlink(target->c_str());
+      rc = -1;
+    }
+  }
+  if (rc != 0) return false;
+  paths_->note_removed(*source);
+  paths_->note_created(*target);
+  return true;
+}
+
+std::optional<std::string> HostPlatform::get_env(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+int HostPlatform::run_interpreter(std::string_view text) {
+  std::optional<std::string> program;
+  if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty()) program = paths_->resolve_file(*comspec);
+  if (!program) {
+    if (auto path = get_env("PATH")) {
+      for (const auto& dir : path_entries(*path)) {
+        program = paths_->resolve_file(dir + "/command.com");
+        if (program) break;
+      }
+    }
+  }
+  std::fflush(stdout);
+  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text);
+  std::fflush(stdout);
+  paths_->forget_all();
+  return result;
+}
+
+void HostPlatform::print(std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 }  // namespace platform

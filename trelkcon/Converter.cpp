@@ -1,9 +1,129 @@
 #include "trelkcon/Converter.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include "platform/DosPath.h"
+#include "trelkcon/LineConverter.h"
 
 namespace trelkcon {
 
-int run_trelkcon(platform::Platform&, const std::vector<std::string>&) { return 1; }
+namespace {
+
+constexpr const char* PROGRAM = "TRELKCON";
+constexpr const char* VERSION = "v4.1";
+constexpr const char* RELEASE_DATE = "04/26/90";
+constexpr const char* MAKER = "the TRELK developers";
+constexpr const char* DEFAULT_INPUT = ".\\TRELK.TKL";
+
+std::string banner() {
+  return std::string(PROGRAM) + "  " + VERSION + ",  " + RELEASE_DATE + "  " + MAKER +
+         ".  TRELK script file conversion utility.\n";
+}
+
+// Follows the two line ends every run starts with.
+void print_usage(platform::Platform& os) {
+  os.print("\n\n");
+  os.print(banner());
+  static const char* const lines[] = {
+      " ",
+      "  Syntax:  TRELKCON [<command_file>[.<ext>]",
+      " ",
+      "    <command_file> - the name of a file containing TRELK commands,",
+      "                     or a PLINK86/BLINKER script.",
+      " ",
+      "    .<ext>         - the extension of the old script file (default is .TKL).",
+      " ",
+      "                     If the extension of the old file is .TKL then the new",
+      "                     file will have an extension of .TKX otherwise the new",
+      "                     extension will be .TKL.",
+      " ",
+  };
+  for (const char* line : lines) {
+    os.print(line);
+    os.print("\n");
+  }
+}
+
+// The input path with another extension: drive, directory and base name kept.
+std::string with_extension(const platform::PathParts& parts, const char* extension) {
+  return parts.drive + parts.directory + parts.base + extension;
+}
+
+// Converts the input file into the temporary file, then moves the files into
+// place. Returns the exit status.
+int convert(platform::Platform& os, const std::string& input_path) {
+  platform::PathParts parts = platform::split_path(input_path);
+  std::string temporary = with_extension(parts, ".TK$");
+  std::string backup = with_extension(parts, ".TKX");
+  std::string result = with_extension(parts, ".TKL");
+
+  auto in = os.open_read(input_path);
+  if (!in) {
+    os.print("Unable to open command file: " + input_path + "\n");
+    return 1;
+  }
+  os.print(std::string("[") + PROGRAM + "] Converting file to TRELK " + VERSION + " command file format...");
+
+  // An input that is itself named .TK$ would be truncated by creating the
+  // temporary file: refuse rather than lose the original text.
+  std::unique_ptr<platform::TextWriter> out;
+  if (platform::dos_upper(parts.extension) != ".TK$") out = os.create(temporary);
+  if (!out) {
+    os.print("\nUnable to open temporary conversion file: " + temporary + ".\n");
+    return 1;
+  }
+  while (auto line = read_line(*in)) {
+    out->write(convert_line(*line));
+    out->write("\n");
+  }
+  bool stored = out->close();
+  in.reset();
+  if (!stored) {
+    os.print("\nUnable to write temporary conversion file: " + temporary + ".\n");
+    return 1;
+  }
+  os.print("\n");
+
+  if (parts.extension == ".TKL") {
+    if (!os.rename(input_path, backup)) {
+      os.print("Unable to rename original file " + input_path + " to " + backup + "\n");
+      return 1;
+    }
+    os.print(std::string("[") + PROGRAM + "] Original file " + input_path + " renamed to " + backup + "\n");
+  }
+  if (!os.rename(temporary, result)) {
+    os.print("Unable to rename temporary file " + temporary + " to " + result + "\n");
+    return 1;
+  }
+  os.print(std::string("[") + PROGRAM + "] Conversion complete in file " + result + "\n");
+  return 0;
+}
+
+}  // namespace
+
+int run_trelkcon(platform::Platform& os, const std::vector<std::string>& args) {
+  std::string input_path = DEFAULT_INPUT;
+  // Only the first argument counts; "/" or "-" with anything but "?" converts the default file.
+  bool named = false;
+  os.print("\n\n");
+  if (args.size() < 2) {
+    print_usage(os);
+    return 0;
+  }
+  const std::string& first = args[1];
+  if (!first.empty() && (first[0] == '/' || first[0] == '-')) {
+    if (first.size() == 1 || first[1] == '?') {
+      print_usage(os);
+      return 0;
+    }
+  } else {
+    named = true;
+  }
+  os.print(banner());
+  os.print("\n");
+  if (named) {
+    platform::PathParts parts = platform::split_path(platform::dos_upper(first));
+    input_path = with_extension(parts, parts.extension.empty() ? ".TKL" : parts.extension.c_str());
+  }
+  return convert(os, input_path);
+}
 
 }  // namespace trelkcon

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -158,6 +160,9 @@ struct RunState {
   int source_count = 0;
   std::string first_object_name;
   std::vector<CopiedSource> copied_source_list;
+  // Include files looked up so far, by directory, base name and extension as
+  // written: each is stamped once however many sources name it.
+  std::unordered_map<std::string, std::optional<platform::FileStamp>> include_stamps;
 
   // --- CLP sequences ---
   bool in_clp_sequence = false;

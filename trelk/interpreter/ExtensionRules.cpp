@@ -1,11 +1,58 @@
 #include "trelk/interpreter/ExtensionRules.h"
-#include "trelk/driver/RunState.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include <string>
+
+#include "trelk/driver/Diagnostics.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/interpreter/LineReader.h"
 
 namespace trelk {
 
-void define_extension_rule(RunState& rs) {}
-const ExtRule* find_extension_rule(const RunState& rs, std::string_view extension) { return nullptr; }
+void define_extension_rule(RunState& rs) {
+  enter_command(rs);
+  if (report_if_out_of_sequence(rs)) return;
+
+  rs.arg_cursor = skip_blanks(rs, rs.arg_cursor);
+  const std::size_t end = cut_word(rs, rs.arg_cursor);
+  const std::string word = rs.line_buffer.substr(rs.arg_cursor, end - rs.arg_cursor);
+  if (word.empty()) {
+    report_error(rs, compose("%s extension name missing.", {"EXT"}));
+    return;
+  }
+  if (word.size() > MAX_EXTENSION) {
+    report_error(rs, compose("%s extension longer than 4 characters.", {"EXT"}));
+    return;
+  }
+  if (word[0] != '.') {
+    report_error(rs, compose("First character of %s extension must be a period.", {"EXT"}));
+    return;
+  }
+
+  ExtRule rule;
+  rule.extension = word;
+  rule.ext_line = rs.line_number;
+  rule.body_position = rs.input_stream ? rs.input_stream->tell() : -1;
+  rs.ext_rules.push_back(rule);
+  // The rule stays listed even without a body, so that its use reports the seek.
+  if (rule.body_position < 0) {
+    report_error(rs, "Internal error: ftell() failed.");
+    return;
+  }
+
+  // Only the body's extent is learnt here; the lines are replayed per source.
+  for (;;) {
+    if (next_command_line(rs)) return;
+    if (rs.command_word == "DOS") continue;
+    if (rs.command_word == "ENDEXT") return;
+    report_error(rs, compose("Invalid command inside %s...%s sequence.", {"EXT", "ENDEXT"}));
+    return;
+  }
+}
+
+const ExtRule* find_extension_rule(const RunState& rs, std::string_view extension) {
+  for (const ExtRule& rule : rs.ext_rules)
+    if (rule.extension == extension) return &rule;
+  return nullptr;
+}
 
 }  // namespace trelk

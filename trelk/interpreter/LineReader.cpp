@@ -1,17 +1,149 @@
 #include "trelk/interpreter/LineReader.h"
-#include "trelk/driver/RunState.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include <algorithm>
+#include <string>
+
+#include "trelk/driver/Diagnostics.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/steps/MacroExpander.h"
 
 namespace trelk {
 
-bool read_line(RunState& rs) { return false; }
-void split_line(RunState& rs) {}
-bool next_command_line(RunState& rs) { return true; }
-std::size_t skip_blanks(std::string_view line, std::size_t pos) { return 0; }
-std::size_t skip_blanks(const RunState& rs, std::size_t pos) { return 0; }
-std::size_t cut_word(RunState& rs, std::size_t pos) { return 0; }
-bool select_procedure(RunState& rs) { return false; }
-void enter_command(RunState& rs) {}
+namespace {
+
+// Only a to z change: the command-file format knows no other letters.
+void upper_case(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// A line is C text in the format: whatever follows a NUL byte is not part of it.
+void cut_at_nul(std::string& text) {
+  std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+}
+
+}  // namespace
+
+bool read_line(RunState& rs) {
+  rs.line_buffer.clear();
+  if (!rs.input_stream) return true;
+  platform::TextReader& in = *rs.input_stream;
+  bool end_of_file = false;
+  for (;;) {
+    if (rs.line_buffer.size() == MAX_READ_LINE) {
+      // The line end right behind a full read belongs to it: a line of 253
+      // characters, as the preprocessed file writes it back, stays one line.
+      long position = in.tell();
+      int c = in.get();
+      if (c == '\n')
+        rs.line_buffer.push_back('\n');
+      else if (c >= 0)
+        in.seek(position);
+      else
+        end_of_file = true;  // a last line without line end, like any other
+      break;
+    }
+    int c = in.get();
+    if (c < 0) {
+      end_of_file = true;
+      break;
+    }
+    rs.line_buffer.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  cut_at_nul(rs.line_buffer);
+  return end_of_file;
+}
+
+void split_line(RunState& rs) {
+  std::size_t line_end = rs.line_buffer.find('\n');
+  if (line_end != std::string::npos) rs.line_buffer.resize(line_end);
+  cut_at_nul(rs.line_buffer);
+  rs.raw_line = rs.line_buffer;
+  upper_case(rs.line_buffer);
+  rs.arg_cursor = skip_blanks(rs.line_buffer, 0);
+  rs.arg_end = NO_POSITION;
+  std::size_t word_end = rs.line_buffer.find(' ', rs.arg_cursor);
+  rs.command_word = rs.line_buffer.substr(
+      rs.arg_cursor, word_end == std::string::npos ? std::string::npos : word_end - rs.arg_cursor);
+
+  if (rs.pass != 2 || rs.command_word.empty() || rs.command_word[0] == '*' ||
+      rs.command_word[0] == '#')
+    return;
+
+  rs.star_used = false;
+  rs.force_redirect = false;
+  rs.suppress_redirect = false;
+  rs.linkfile_named = false;
+  rs.in_identifier_value = false;
+  rs.expanded_line.clear();
+  // A copy: the expander is free to use the line fields while it works.
+  const std::string unexpanded = rs.raw_line;
+  expand_macros(rs, unexpanded);
+  rs.in_identifier_value = false;
+  std::string expanded = rs.expanded_line;
+  if (expanded.size() > EXPANDED_LINE_MAX) expanded.resize(EXPANDED_LINE_MAX);
+  cut_at_nul(expanded);
+  rs.raw_line = expanded;
+  rs.line_buffer = std::move(expanded);
+  upper_case(rs.line_buffer);
+  // A failed expansion may leave a shorter line; the cursor must stay inside it.
+  rs.arg_cursor = std::min(rs.arg_cursor, rs.line_buffer.size());
+}
+
+bool next_command_line(RunState& rs) {
+  for (;;) {
+    bool end_of_file = read_line(rs);
+    ++rs.line_number;
+    if (end_of_file) return true;
+    split_line(rs);
+    char c = rs.arg_cursor < rs.line_buffer.size() ? rs.line_buffer[rs.arg_cursor] : '\0';
+    if (c != '\0' && c != '*' && c != '#') return false;
+  }
+}
+
+std::size_t skip_blanks(std::string_view line, std::size_t pos) {
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  return std::min(pos, line.size());
+}
+
+std::size_t skip_blanks(const RunState& rs, std::size_t pos) {
+  return skip_blanks(std::string_view(rs.line_buffer), pos);
+}
+
+std::size_t cut_word(RunState& rs, std::size_t pos) {
+  pos = std::min(pos, rs.line_buffer.size());
+  std::size_t end = rs.line_buffer.find(' ', pos);
+  if (end == std::string::npos) {
+    rs.arg_end = NO_POSITION;
+    return rs.line_buffer.size();
+  }
+  rs.arg_end = end;
+  return end;
+}
+
+bool select_procedure(RunState& rs) {
+  if (rs.procedure_found) {
+    if (rs.command_seen) return true;
+    rs.command_seen = true;
+    return false;
+  }
+  rs.command_seen = true;
+  rs.arg_cursor = skip_blanks(rs, rs.arg_cursor);
+  std::size_t end = cut_word(rs, rs.arg_cursor);
+  if (end == rs.arg_cursor) {
+    report_error(rs, compose("%s name missing.", {"PROCEDURE"}));
+    return false;
+  }
+  std::string_view name(rs.line_buffer.data() + rs.arg_cursor, end - rs.arg_cursor);
+  if (name.substr(0, rs.procedure_name.size()) == rs.procedure_name) rs.procedure_found = true;
+  return false;
+}
+
+void enter_command(RunState& rs) {
+  rs.arg_cursor = std::min(rs.arg_cursor + rs.command_word.size(), rs.line_buffer.size());
+  rs.command_seen = true;
+}
 
 }  // namespace trelk

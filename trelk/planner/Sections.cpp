@@ -1,10 +1,87 @@
 #include "trelk/planner/Sections.h"
-#include "trelk/driver/RunState.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include <string>
+#include <string_view>
+
+#include "trelk/driver/Diagnostics.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/interpreter/LineReader.h"
+#include "trelk/planner/ClpSequence.h"
+#include "trelk/planner/ControlPhase.h"
+#include "trelk/planner/SourceCommands.h"
 
 namespace trelk {
 
-void handle_section_command(RunState& rs) {}
+namespace {
+
+// Only the scripts know overlays; a LINK response file gets nothing.
+void write_section_line(RunState& rs, std::string_view line) {
+  if (rs.linker_kind == LINKER_KIND_LINK || !rs.link_stream) return;
+  rs.link_stream->write(line);
+}
+
+// Makes the word at pos the command word, as if it began a line of its own.
+void take_command_word(RunState& rs, std::size_t pos) {
+  const std::size_t end = cut_word(rs, pos);
+  rs.command_word = rs.line_buffer.substr(pos, end - pos);
+  rs.arg_cursor = pos;
+}
+
+bool is_source_command(std::string_view word) {
+  return word == "CLP" || word == "FILE" || word == "{FILE" || word == "LFILE" ||
+         word == "{LFILE";
+}
+
+}  // namespace
+
+void handle_section_command(RunState& rs) {
+  rs.command_seen = true;
+  if (rs.control_phase) close_control_phase(rs);
+
+  if (rs.in_clp_sequence) {
+    report_error(rs, compose("%s command invalid inside %s...%s sequence.",
+                             {"SECTION", "CLP", "ENDCLP"}));
+    return;
+  }
+
+  enter_command(rs);
+  std::size_t pos = skip_blanks(rs, rs.arg_cursor);
+  if (pos >= rs.line_buffer.size()) {
+    write_section_line(rs, "SECTION\n");
+    return;
+  }
+  take_command_word(rs, pos);
+
+  if (is_source_command(rs.command_word)) {
+    write_section_line(rs, "SECTION\n");
+  } else if (rs.command_word == "INTO") {
+    pos = skip_blanks(rs, pos + rs.command_word.size());
+    if (pos >= rs.line_buffer.size()) {
+      report_error(rs, compose("Invalid %s INTO command: No overlay filename.", {"SECTION"}));
+      return;
+    }
+    const std::size_t end = cut_word(rs, pos);
+    write_section_line(rs, "SECTION INTO " + rs.line_buffer.substr(pos, end - pos) + "\n");
+    pos = skip_blanks(rs, end);
+    if (pos >= rs.line_buffer.size()) return;
+    take_command_word(rs, pos);
+  }
+
+  if (rs.command_word == "CLP") {
+    begin_clp_sequence(rs);
+  } else if (rs.command_word == "FILE") {
+    handle_source_command(rs, false);
+  } else if (rs.command_word == "{FILE") {
+    rs.block_form = true;
+    handle_source_command(rs, false);
+  } else if (rs.command_word == "LFILE") {
+    handle_source_command(rs, true);
+  } else if (rs.command_word == "{LFILE") {
+    rs.block_form = true;
+    handle_source_command(rs, true);
+  } else {
+    report_error(rs, compose("Invalid command on %s line.", {"SECTION"}));
+  }
+}
 
 }  // namespace trelk

@@ -1,11 +1,132 @@
 #include "trelk/steps/CompileStep.h"
 
-#include "trelk/driver/RunState.h"
+#include <string>
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include "trelk/driver/Diagnostics.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/interpreter/ExtensionRules.h"
+#include "trelk/interpreter/LineReader.h"
+#include "trelk/planner/FileLocator.h"
 
 namespace trelk {
 
-void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {}
+namespace {
+
+// Appends text to the batch file, when there is one.
+void write_batch(RunState& rs, const std::string& text) {
+  if (rs.batch_stream) rs.batch_stream->write(text);
+}
+
+// The built-in step: banner, the Clipper line, and the lines that raise the
+// error marker and move or delete the object file.
+void clipper_step(RunState& rs) {
+  const std::string& object_dir = current_object_dir(rs);
+  const bool group = rs.in_clp_sequence;
+  const bool syntax = rs.syntax_only;
+  const std::string& name = rs.step_name;
+  std::string text;
+
+  text += syntax ? "Echo --- Checking syntax of: " : "Echo --- Compiling: ";
+  text += rs.step_dir + name;
+  text += group ? ".CLP (" + rs.step_clp_ext + ")" : rs.step_ext;
+  if (!syntax) {
+    if (!object_dir.empty())
+      text += " to " + object_dir + "\\" + name + ".OBJ";
+    else
+      text += " to .\\" + name + ".OBJ";
+  }
+  text += " ---\n";
+
+  if (group)
+    text += "Clipper @" + name + " ";
+  else
+    text += "Clipper " + rs.step_dir + name + " -m ";
+  if (syntax) text += "-s ";
+  if (!rs.line_numbers) text += "-l ";
+  if (rs.assume_memvars) text += "-v ";
+  if (rs.quiet && rs.clipper_accepts_q) text += "-q ";
+  const bool places_object = rs.clipper_accepts_o && !object_dir.empty();
+  if (places_object && !syntax) text += "-o" + object_dir + " ";
+  if (rs.cliptemp_seen && rs.clipper_accepts_t) text += "-t" + rs.cliptemp_drive + " ";
+  text += rs.redirect_compile ? ">>.\\TRELK.OUT\n" : "\n";
+
+  if (!syntax) {
+    text += "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n";
+    text += "If ERRORLEVEL 1 Erase " + (places_object ? object_dir : std::string(".")) + "\\" +
+            name + ".OBJ >NUL:\n";
+    // A Clipper that cannot place its object makes it here; move it over.
+    if (!object_dir.empty() && !rs.clipper_accepts_o) {
+      text += "If Exist .\\" + name + ".OBJ Copy .\\" + name + ".OBJ " + object_dir + " >NUL:\n";
+      text += "If Exist .\\" + name + ".OBJ Erase .\\" + name + ".OBJ >NUL:\n";
+    }
+  }
+  write_batch(rs, text);
+}
+
+// Probes the block in front of input_stream for DOS lines. True when it holds
+// some; the stream then stands in front of the first one again.
+bool block_has_dos_lines(RunState& rs, bool& failed) {
+  long mark = rs.input_stream ? rs.input_stream->tell() : -1;
+  int mark_line = rs.line_number;
+  if (mark < 0) {
+    report_error(rs, "Internal error: ftell() failed.");
+    failed = true;
+    return false;
+  }
+  for (;;) {
+    if (next_command_line(rs)) return false;
+    if (rs.command_word == "DOS") {
+      // Should the stream not go back, the block step reads on from here.
+      if (!rs.input_stream->seek(mark))
+        report_error(rs, "Internal error: fseek() failed.");
+      else
+        rs.line_number = mark_line;
+      return true;
+    }
+    if (rs.command_word == "}") return false;
+    report_error(rs, compose("Invalid command.  Expecting %s or %s.", {"DOS", "}"}));
+    mark = rs.input_stream->tell();
+    mark_line = rs.line_number;
+    if (mark < 0) {
+      report_error(rs, "Internal error: ftell() failed.");
+      failed = true;
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
+  write_batch(rs, std::string("Echo ") + '\x08' + "\n");
+
+  rs.step_dir = dir;
+  rs.step_name = name;
+  if (rs.in_clp_sequence) {
+    rs.step_ext = ".CLP";
+    rs.step_clp_ext = ext;
+  } else {
+    rs.step_ext = ext;
+  }
+  const std::string selecting = rs.in_clp_sequence ? rs.step_clp_ext : rs.step_ext;
+
+  if (rs.block_form || rs.clp_block_form) {
+    bool failed = false;
+    if (block_has_dos_lines(rs, failed)) {
+      dos_step(rs, nullptr);
+      return;
+    }
+    if (failed) return;
+  }
+  if (const ExtRule* rule = find_extension_rule(rs, selecting)) {
+    dos_step(rs, rule);
+    return;
+  }
+  if (selecting == ".PRG") {
+    clipper_step(rs);
+    return;
+  }
+  report_error(rs, compose("No %s found for current extension: %s", {"EXT", selecting}));
+}
 
 }  // namespace trelk

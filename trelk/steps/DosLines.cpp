@@ -1,13 +1,232 @@
 #include "trelk/steps/DosLines.h"
-#include "trelk/driver/RunState.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "platform/TextReader.h"
+#include "trelk/driver/Diagnostics.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/interpreter/LineReader.h"
+#include "trelk/planner/FileLocator.h"
+#include "trelk/steps/MacroExpander.h"
+#include "trelk/steps/MacroText.h"
 
 namespace trelk {
 
-void write_dos_line(RunState& rs) {}
-void evaluate_star_macro(RunState& rs) {}
-void evaluate_redirect_macro(RunState& rs) {}
-void evaluate_file_macro(RunState& rs) {}
+namespace {
+
+// What the * macro writes, and what write_dos_line recognises it by.
+constexpr std::string_view STAR_PREFIX = "If eRrOrLeVeL ";
+
+// The four name parts the F macro draws from.
+struct FileParts {
+  std::string dir;
+  std::string name;
+  std::string ext;
+  std::string seq_ext;
+};
+
+// Opens the member list of the CLP sequence being compiled; reports when
+// neither the sequence's own file nor the work file can be opened. This is
+// no macro error: the expansion goes on.
+std::unique_ptr<platform::TextReader> open_clp_member_list(RunState& rs) {
+  auto list = rs.os.open_read(".\\" + rs.clp_name + ".CLP");
+  if (!list) list = rs.os.open_read(".\\TRELKPER.CLP");
+  if (!list) report_error(rs, "Unable to open .CLP file.");
+  return list;
+}
+
+// Reads one member line without its line end; false at the end of the list.
+// A line longer than any member name can be is cut, not stored whole.
+bool read_member_line(platform::TextReader& list, std::string& line) {
+  line.clear();
+  int c = list.get();
+  if (c < 0) return false;
+  while (c >= 0 && c != '\n') {
+    if (line.size() < MAX_TEXT) line.push_back(static_cast<char>(c));
+    c = list.get();
+  }
+  return true;
+}
+
+// The options of one F macro as read so far.
+struct FileOptions {
+  bool letter_seen = false;  // any of P, N, E, C
+  bool list_form = false;
+  char separator = 0;
+  bool want_path = false;
+  bool want_name = false;
+  bool want_seq_ext = false;  // C after E (or alone) in the list form
+  bool want_ext = false;      // E or C given in the list form
+};
+
+// The list form: one entry per member, joined by the separator.
+void append_member_list(RunState& rs, platform::TextReader& list, const FileOptions& opt,
+                        const std::string& seq_ext) {
+  std::string line;
+  bool first = true;
+  while (rs.macro_value.size() < MAX_LINE && read_member_line(list, line)) {
+    if (!first) append_macro_value(rs, std::string_view(&opt.separator, 1));
+    first = false;
+    NameParts member = split_name(line);
+    if (!opt.letter_seen) {
+      append_macro_value(rs, member.drive + member.directory + member.base + member.extension);
+      continue;
+    }
+    if (opt.want_path) append_macro_value(rs, member.drive + member.directory);
+    if (opt.want_name) append_macro_value(rs, member.base);
+    if (opt.want_ext) append_macro_value(rs, opt.want_seq_ext ? seq_ext : member.extension);
+  }
+}
+
+}  // namespace
+
+void write_dos_line(RunState& rs) {
+  std::size_t start = rs.arg_cursor + rs.command_word.size();
+  if (start > rs.raw_line.size()) start = rs.raw_line.size();
+  start = skip_blanks(rs.raw_line, start);
+  std::string_view text = std::string_view(rs.raw_line).substr(start);
+  if (rs.star_used && text.substr(0, STAR_PREFIX.size()) != STAR_PREFIX) {
+    report_macro_error(rs, "Macro error.  The * macro must be the only data on the line.");
+    return;
+  }
+  if (!rs.batch_stream) return;
+  rs.batch_stream->write(text);
+  if (rs.force_redirect || (rs.redirect_compile && !rs.suppress_redirect))
+    rs.batch_stream->write(" >>.\\TRELK.OUT");
+  rs.batch_stream->write("\n");
+}
+
+void evaluate_star_macro(RunState& rs) {
+  rs.macro_value.clear();
+  ++rs.macro_cursor;
+  if (rs.command_word != "DOS") {
+    report_macro_error(rs, "Macro error.  The * macro is not valid with this command.");
+    return;
+  }
+  long n = 0;
+  bool any = false;
+  for (std::size_t taken = 0; taken < MAX_TEXT; ++taken) {
+    int c = macro_char(rs);
+    if (c < 0 || c == '$') break;
+    if (c < '0' || c > '9') {
+      report_macro_error(rs, "Macro error.  Characters inside the * macro must be numeric.");
+      return;
+    }
+    any = true;
+    // Saturates: a long digit string is out of range, never an overflow.
+    n = n <= (LONG_MAX - 9) / 10 ? n * 10 + (c - '0') : LONG_MAX;
+    ++rs.macro_cursor;
+  }
+  if (!any) n = 1;
+  if (n < 1 || n > 255) {
+    report_macro_error(rs, "Macro error.  ERRORLEVEL number out of range.");
+    return;
+  }
+  rs.macro_value = std::string(STAR_PREFIX) + std::to_string(n) +
+                   " Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:";
+  rs.suppress_redirect = true;
+  rs.force_redirect = false;
+  rs.star_used = true;
+  rs.stop_expansion = true;
+}
+
+void evaluate_redirect_macro(RunState& rs) {
+  bool force = macro_char(rs) == '>';
+  rs.macro_value.clear();
+  rs.force_redirect = force;
+  rs.suppress_redirect = !force;
+  ++rs.macro_cursor;
+}
+
+void evaluate_file_macro(RunState& rs) {
+  rs.macro_value.clear();
+  if (rs.command_word != "DOS" && rs.command_word != "LINKER") {
+    report_macro_error(rs, "Macro error.  The $F$ macro is not valid with current command.");
+    return;
+  }
+  rs.linkfile_named = true;
+  FileParts parts;
+  if (rs.command_word == "LINKER") {
+    parts = {"", "TRELKPER", ".LNK", ".LNK"};
+  } else {
+    parts = {rs.step_dir, rs.step_name, rs.step_ext, rs.step_clp_ext};
+  }
+  ++rs.macro_cursor;
+  FileOptions opt;
+  for (;;) {
+    int c = macro_char_upper(rs);
+    if (c < 0 || c == '$') break;
+    switch (c) {
+      case '*':
+        if (opt.letter_seen) {
+          report_macro_error(rs, "Macro error.  * must be the first character after $F");
+          return;
+        }
+        ++rs.macro_cursor;
+        if (macro_char(rs) < 0) {
+          report_macro_error(rs, "Macro error.  Filename separator missing.");
+          return;
+        }
+        if (rs.in_clp_sequence) {
+          opt.list_form = true;
+          opt.separator = rs.macro_text[rs.macro_cursor];
+        }
+        break;
+      case '1':
+        if (opt.letter_seen) {
+          report_macro_error(rs, "Macro error.  1 must be the first character after $F");
+          return;
+        }
+        if (rs.in_clp_sequence) {
+          if (auto list = open_clp_member_list(rs)) {
+            std::string line;
+            read_member_line(*list, line);
+            NameParts first = split_name(line);
+            parts = {first.drive + first.directory, first.base, first.extension, first.extension};
+          }
+        }
+        break;
+      case 'P':
+      case 'N':
+      case 'E':
+      case 'C':
+        opt.letter_seen = true;
+        if (opt.list_form) {
+          if (c == 'P') opt.want_path = true;
+          if (c == 'N') opt.want_name = true;
+          if (c == 'E' || c == 'C') {
+            opt.want_ext = true;
+            opt.want_seq_ext = c == 'C';
+          }
+        } else if (c == 'P') {
+          append_macro_value(rs, parts.dir);
+        } else if (c == 'N') {
+          append_macro_value(rs, parts.name);
+        } else if (c == 'E') {
+          append_macro_value(rs, parts.ext);
+        } else {
+          append_macro_value(rs, rs.in_clp_sequence ? parts.seq_ext : parts.ext);
+        }
+        break;
+      default:
+        report_macro_error(rs, "Macro error.  Invalid character.");
+        break;
+    }
+    ++rs.macro_cursor;
+  }
+  if (opt.list_form) {
+    if (auto list = open_clp_member_list(rs)) {
+      append_member_list(rs, *list, opt, parts.seq_ext);
+      return;
+    }
+  }
+  if (macro_char(rs) == '$' && !opt.letter_seen) {
+    append_macro_value(rs, parts.dir);
+    append_macro_value(rs, parts.name);
+    append_macro_value(rs, parts.ext);
+  }
+}
 
 }  // namespace trelk

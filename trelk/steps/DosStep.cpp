@@ -1,11 +1,88 @@
-#include "trelk/steps/CompileStep.h"
+#include <string>
 
+#include "trelk/driver/Diagnostics.h"
 #include "trelk/driver/RunState.h"
-
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include "trelk/interpreter/LineReader.h"
+#include "trelk/planner/FileLocator.h"
+#include "trelk/steps/CompileStep.h"
+#include "trelk/steps/DosLines.h"
 
 namespace trelk {
 
-void dos_step(RunState& rs, const ExtRule* rule) {}
+namespace {
+
+constexpr std::string_view FTELL_FAILED = "Internal error: ftell() failed.";
+constexpr std::string_view FSEEK_FAILED = "Internal error: fseek() failed.";
+
+// The stream position, or -1 (reported) when it cannot be taken.
+long take_position(RunState& rs) {
+  long position = rs.input_stream ? rs.input_stream->tell() : -1;
+  if (position < 0) report_error(rs, FTELL_FAILED);
+  return position;
+}
+
+// Moves the stream; false (reported) when that fails.
+bool set_position(RunState& rs, long position) {
+  if (rs.input_stream && position >= 0 && rs.input_stream->seek(position)) return true;
+  report_error(rs, FSEEK_FAILED);
+  return false;
+}
+
+// The banner of a rule or block step; the same under /S, always naming the object.
+void write_banner(RunState& rs) {
+  std::string line = "Echo --- Compiling: " + rs.step_dir + rs.step_name;
+  if (rs.in_clp_sequence) {
+    line += ".CLP (" + rs.step_clp_ext + ")";
+  } else {
+    line += rs.step_ext;
+  }
+  const std::string& object_dir = current_object_dir(rs);
+  if (object_dir.empty()) {
+    line += " to .\\" + rs.step_name + ".OBJ";
+  } else {
+    line += " to " + object_dir + "\\" + rs.step_name + ".OBJ";
+  }
+  line += " ---\n";
+  rs.batch_stream->write(line);
+}
+
+// Reads the body's lines and writes its DOS lines, to ENDEXT (rule), "}"
+// (block) or the end of the file; other lines are reported and skipped.
+void write_body(RunState& rs, bool rule_body) {
+  const std::string end_word = rule_body ? "ENDEXT" : "}";
+  while (!next_command_line(rs)) {
+    if (rs.command_word == "DOS") {
+      write_dos_line(rs);
+    } else if (rs.command_word == end_word) {
+      return;
+    } else if (rule_body) {
+      report_error(rs, compose("Invalid command inside %s...%s sequence.", {"EXT", "ENDEXT"}));
+    } else if (rs.in_clp_sequence) {
+      report_error(rs, "Invalid command.  Expecting }.");
+    } else {
+      report_error(rs, "Invalid command.  Expecting DOS, or }.");
+    }
+  }
+}
+
+}  // namespace
+
+void dos_step(RunState& rs, const ExtRule* rule) {
+  if (!rs.batch_stream) return;
+  long resume_position = -1;
+  int resume_line = rs.line_number;
+  if (rule) {
+    resume_position = take_position(rs);
+    if (resume_position < 0) return;
+    if (!set_position(rs, rule->body_position)) return;
+    rs.line_number = rule->ext_line;
+  }
+  write_banner(rs);
+  write_body(rs, rule != nullptr);
+  if (rule) {
+    set_position(rs, resume_position);
+    rs.line_number = resume_line;
+  }
+}
 
 }  // namespace trelk

@@ -1,19 +1,311 @@
 #include "trelk/steps/MacroExpander.h"
 
+#include <climits>
+#include <string>
+
 #include "trelk/driver/Diagnostics.h"
 #include "trelk/driver/RunState.h"
+#include "trelk/planner/FileLocator.h"
+#include "trelk/steps/DosLines.h"
+#include "trelk/steps/MacroText.h"
 
 namespace trelk {
 
-// First cut: plain text passes through, "$$" gives "$", the line is cut at 254.
-void expand_macros(RunState& rs, std::string_view text) {
-  rs.expanded_line.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (rs.expanded_line.size() >= EXPANDED_LINE_MAX) return;
-    char c = text[i];
-    if (c == '$' && i + 1 < text.size() && text[i + 1] == '$') ++i;
-    rs.expanded_line.push_back(c);
+namespace {
+
+constexpr std::string_view UNKNOWN_MACRO_CHARACTER = "Macro error.  Unknown macro character.";
+
+void run_expansion(RunState& rs);
+
+// The output is full: nothing more may be added to the line.
+bool output_full(const RunState& rs) { return rs.expanded_line.size() >= EXPANDED_LINE_MAX; }
+
+// Parses up to 254 digits at the cursor into n (1 when there are none).
+// Reports the first non-digit other than "$" with the given message; answers
+// whether the digits were clean. Numbers too big for a long saturate, so a
+// long digit string means "out of range", never an overflow.
+bool read_number(RunState& rs, std::string_view bad_digit_message, long& n) {
+  n = 1;
+  bool any = false;
+  long value = 0;
+  for (std::size_t taken = 0; taken < MAX_TEXT; ++taken) {
+    int c = macro_char(rs);
+    if (c < 0 || c == '$') break;
+    if (c < '0' || c > '9') {
+      report_macro_error(rs, bad_digit_message);
+      return false;
+    }
+    any = true;
+    if (value <= (LONG_MAX - 9) / 10) value = value * 10 + (c - '0');
+    else value = LONG_MAX;
+    ++rs.macro_cursor;
   }
+  if (any) n = value;
+  return true;
+}
+
+// Expands an identifier's text in place of the macro that named it: the one
+// level of nesting. Its output goes straight into expanded_line.
+void expand_identifier_text(RunState& rs, std::string text) {
+  rs.in_identifier_value = true;
+  std::string saved_text = std::move(rs.macro_text);
+  std::size_t saved_cursor = rs.macro_cursor;
+  rs.macro_text = std::move(text);
+  rs.macro_cursor = 0;
+  run_expansion(rs);
+  rs.macro_text = std::move(saved_text);
+  rs.macro_cursor = saved_cursor;
+  rs.macro_value.clear();
+  rs.in_identifier_value = false;
+}
+
+// %name: an environment variable, empty when unset.
+void evaluate_env_macro(RunState& rs) {
+  ++rs.macro_cursor;
+  std::string name;
+  while (name.size() < MAX_TEXT) {
+    int c = macro_char_upper(rs);
+    if (c < 0 || c == '$') break;
+    name.push_back(static_cast<char>(c));
+    ++rs.macro_cursor;
+  }
+  rs.macro_value.clear();
+  if (auto value = rs.os.get_env(name)) append_macro_value(rs, *value);
+}
+
+// =name, ==Nn, ==Vn. Inside an identifier's text nothing is evaluated, so the
+// cursor stays on "=" and the caller reports the missing "$".
+void evaluate_identifier_macro(RunState& rs) {
+  if (rs.in_identifier_value) return;
+  rs.macro_value.clear();
+  ++rs.macro_cursor;
+  std::string text;
+  if (macro_char(rs) == '=') {
+    ++rs.macro_cursor;
+    int letter = macro_char_upper(rs);
+    if (letter != 'N' && letter != 'V') {
+      report_macro_error(rs, "Macro error.  Character after == must be N or V.");
+      return;
+    }
+    ++rs.macro_cursor;
+    long n = 1;
+    if (!read_number(rs, "Macro error.  No numeric characters found in identifier number argument.", n))
+      return;
+    if (macro_char(rs) != '$') return;
+    text = rs.identifiers.by_number(n, letter == 'V').value_or("");
+  } else {
+    std::string name;
+    while (name.size() < MAX_IDENTIFIER_LENGTH) {
+      int c = macro_char_upper(rs);
+      if (c < 0 || c == '$') break;
+      name.push_back(static_cast<char>(c));
+      ++rs.macro_cursor;
+    }
+    if (macro_char(rs) != '$') {
+      report_macro_error(rs, "Macro error.  Identifier must be <= 31 charactrers.");
+      return;
+    }
+    text = rs.identifiers.find(name).value_or("");
+  }
+  expand_identifier_text(rs, std::move(text));
+}
+
+// The X macro: parts of the OUTPUT name in the order the letters are written.
+void evaluate_output_macro(RunState& rs) {
+  rs.macro_value.clear();
+  ++rs.macro_cursor;
+  NameParts parts = split_name(rs.output_name);
+  bool any_letter = false;
+  for (;;) {
+    int c = macro_char_upper(rs);
+    if (c < 0 || c == '$') break;
+    switch (c) {
+      case 'P':
+        append_macro_value(rs, parts.drive);
+        append_macro_value(rs, parts.directory);
+        break;
+      case 'N':
+        append_macro_value(rs, parts.base);
+        break;
+      case 'E':
+      case 'C':
+        append_macro_value(rs, parts.extension);
+        break;
+      default:
+        report_macro_error(rs, UNKNOWN_MACRO_CHARACTER);
+        return;
+    }
+    any_letter = true;
+    ++rs.macro_cursor;
+  }
+  if (!any_letter) {
+    append_macro_value(rs, parts.drive);
+    append_macro_value(rs, parts.directory);
+    append_macro_value(rs, parts.base);
+    append_macro_value(rs, parts.extension);
+  }
+}
+
+// " -x" when the condition holds, else empty: the C macros' switches.
+std::string switch_if(bool condition, std::string_view text) {
+  return condition ? std::string(text) : std::string();
+}
+
+// The value of a two-letter macro, or false when the pair is not listed.
+bool two_letter_value(const RunState& rs, int kind, int letter, std::string& value) {
+  const std::string& object_dir = current_object_dir(rs);
+  switch (kind) {
+    case 'C':
+      switch (letter) {
+        case 'L': value = switch_if(rs.line_numbers, " -l"); return true;
+        case 'O':
+          value = switch_if(rs.clipper_accepts_o && !object_dir.empty() && !rs.syntax_only,
+                            " -o" + object_dir);
+          return true;
+        case 'Q': value = switch_if(rs.quiet, " -q"); return true;
+        case 'S': value = switch_if(rs.syntax_only, " -s"); return true;
+        case 'T':
+          value = switch_if(rs.cliptemp_seen && rs.clipper_accepts_t, " -t" + rs.cliptemp_drive);
+          return true;
+        case 'V': value = switch_if(rs.assume_memvars, " -v"); return true;
+      }
+      return false;
+    case 'D':
+      if (letter == 'L') value = rs.ldir;
+      else if (letter == 'O') value = object_dir;
+      else return false;
+      return true;
+    case 'E':
+      if (letter == 'F') value = rs.source_ext;
+      else if (letter == 'I') value = rs.include_ext;
+      else return false;
+      return true;
+    case 'K':
+      if (letter == 'M') value = rs.linkmap_text;
+      else if (letter == 'N') value = rs.linker_name;
+      else return false;
+      return true;
+    case 'P':
+      switch (letter) {
+        case 'F': value = rs.fpath; return true;
+        case 'I': value = rs.ipath; return true;
+        case 'L': value = rs.lpath; return true;
+        case 'O': value = rs.opath; return true;
+      }
+      return false;
+    case 'V':
+      if (letter != 'T') return false;
+      value = rs.cliptemp_drive;
+      return true;
+    case 'Y':
+      if (letter != 'C') return false;
+      value = rs.in_clp_sequence ? "CLP" : "NOTCLP";
+      return true;
+    case 'Z':
+      switch (letter) {
+        case '1': value = rs.redirect_compile ? "REDCOMP" : "NOREDCOMP"; return true;
+        case '2': value = rs.redirect_link ? "REDLINK" : "NOREDLINK"; return true;
+        case 'C': value = rs.force_compile ? "ALLCOMP" : "NOALLCOMP"; return true;
+        case 'K': value = rs.link_objects ? "LINK" : "NOLINK"; return true;
+        case 'L': value = rs.line_numbers ? "DEBUG" : "NODEBUG"; return true;
+        case 'S': value = rs.syntax_only ? "SYNTAX" : "NOSYNTAX"; return true;
+      }
+      return false;
+  }
+  return false;
+}
+
+// C, D, E, K, P, V, Y, Z: a kind letter and a second letter; DL and DO take
+// an optional backslash.
+void evaluate_two_letter_macro(RunState& rs, int kind) {
+  rs.macro_value.clear();
+  ++rs.macro_cursor;
+  int letter = macro_char_upper(rs);
+  std::string value;
+  if (letter < 0 || !two_letter_value(rs, kind, letter, value)) {
+    report_macro_error(rs, UNKNOWN_MACRO_CHARACTER);
+    return;
+  }
+  ++rs.macro_cursor;
+  append_macro_value(rs, value);
+  if (kind == 'D' && macro_char(rs) == '\\') {
+    ++rs.macro_cursor;
+    if (!rs.macro_value.empty()) append_macro_value(rs, "\\");
+  }
+}
+
+// Evaluates the macro at macro_cursor into macro_value.
+void evaluate_macro(RunState& rs) {
+  int c = macro_char_upper(rs);
+  if (c == '$') {
+    rs.macro_value = "$";
+    return;
+  }
+  switch (c) {
+    case '%': evaluate_env_macro(rs); break;
+    case '*': evaluate_star_macro(rs); break;
+    case '<':
+    case '>': evaluate_redirect_macro(rs); break;
+    case '=': evaluate_identifier_macro(rs); break;
+    case 'F': evaluate_file_macro(rs); break;
+    case 'X': evaluate_output_macro(rs); break;
+    case 'C':
+    case 'D':
+    case 'E':
+    case 'K':
+    case 'P':
+    case 'V':
+    case 'Y':
+    case 'Z': evaluate_two_letter_macro(rs, c); break;
+    default: report_macro_error(rs, "Macro error.  Unknown macro."); break;
+  }
+  if (macro_char(rs) != '$') report_macro_error(rs, "Macro error.  No terminating $");
+}
+
+// Appends a macro's value, cut so that the line holds at most 254 characters.
+void append_to_output(RunState& rs, std::string_view value) {
+  std::size_t room = EXPANDED_LINE_MAX - rs.expanded_line.size();
+  rs.expanded_line.append(value.substr(0, room));
+}
+
+// Copies macro_text from macro_cursor into expanded_line, evaluating macros,
+// until the text ends, the line is full, or a macro stops the expansion.
+void run_expansion(RunState& rs) {
+  const bool top_level = !rs.in_identifier_value;
+  for (;;) {
+    while (rs.macro_cursor < rs.macro_text.size() && rs.macro_text[rs.macro_cursor] != '$') {
+      if (output_full(rs)) return;
+      rs.expanded_line.push_back(rs.macro_text[rs.macro_cursor++]);
+    }
+    if (output_full(rs)) return;
+    if (rs.macro_cursor >= rs.macro_text.size()) return;
+    if (rs.macro_cursor + 1 == rs.macro_text.size()) {
+      report_macro_error(rs, "Incomplete macro");
+      return;
+    }
+    ++rs.macro_cursor;
+    if (top_level) {
+      rs.macro_failed = false;
+      rs.stop_expansion = false;
+      rs.macro_value.clear();
+    }
+    evaluate_macro(rs);
+    if (!rs.macro_failed) {
+      append_to_output(rs, rs.macro_value);
+      if (output_full(rs)) return;
+    }
+    if (rs.macro_cursor < rs.macro_text.size()) ++rs.macro_cursor;
+    if (rs.stop_expansion) return;
+  }
+}
+
+}  // namespace
+
+void expand_macros(RunState& rs, std::string_view text) {
+  if (!rs.in_identifier_value) rs.expanded_line.clear();
+  rs.macro_text.assign(text);
+  rs.macro_cursor = 0;
+  run_expansion(rs);
 }
 
 void report_macro_error(RunState& rs, std::string_view text) {

@@ -1,0 +1,87 @@
+#include "platform/batch/FileSpec.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/DosPath.h"
+#include "platform/HostPaths.h"
+#include "platform/batch/DosWildcard.h"
+
+namespace platform::batch {
+
+SpecParts split_spec(std::string_view spec) {
+  std::size_t cut = 0;
+  if (spec.size() >= 2 && spec[1] == ':') cut = 2;
+  std::size_t sep = spec.find_last_of("\\/");
+  if (sep != std::string_view::npos && sep + 1 > cut) cut = sep + 1;
+  return {std::string(spec.substr(0, cut)), std::string(spec.substr(cut))};
+}
+
+std::optional<std::string> resolve_directory(HostPaths& paths, std::string_view dos_dir) {
+  if (dos_dir.empty()) return std::string(".");
+  std::string dir(dos_dir);
+  // "SUB\" names the directory SUB; "\" alone and "C:\" stay as they are.
+  while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') &&
+         !(dir.size() == 3 && dir[1] == ':'))
+    dir.pop_back();
+  auto host = paths.resolve_existing(dir);
+  if (!host || !is_directory(*host)) return std::nullopt;
+  return host;
+}
+
+bool is_normal_file(const std::string& host_path) {
+  struct stat st{};
+  return ::stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_directory(const std::string& host_path) {
+  struct stat st{};
+  return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool names_device(std::string_view spec, std::string_view device) {
+  std::string name = dos_upper(split_spec(spec).name);
+  if (!name.empty() && name.back() == ':') name.pop_back();
+  std::size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name == device;
+}
+
+std::string host_join(const std::string& host_dir, std::string_view name) {
+  if (host_dir == ".") return std::string(name);
+  if (!host_dir.empty() && host_dir.back() == '/') return host_dir + std::string(name);
+  return host_dir + "/" + std::string(name);
+}
+
+std::vector<MatchedFile> expand_file_spec(HostPaths& paths, std::string_view spec) {
+  std::vector<MatchedFile> out;
+  SpecParts parts = split_spec(spec);
+  if (!has_wildcards(parts.name)) {
+    auto host = paths.resolve_existing(spec);
+    if (host && is_normal_file(*host)) {
+      std::string host_name = host->substr(host->find_last_of('/') + 1);
+      out.push_back({parts.directory + host_name, *host, host_name});
+    }
+    return out;
+  }
+  auto dir = resolve_directory(paths, parts.directory);
+  if (!dir) return out;
+  DIR* d = ::opendir(dir->c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    if (!wildcard_match(parts.name, name)) continue;
+    std::string host = host_join(*dir, name);
+    if (!is_normal_file(host)) continue;
+    out.push_back({parts.directory + std::string(name), host, std::string(name)});
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(),
+            [](const MatchedFile& a, const MatchedFile& b) { return a.host_name < b.host_name; });
+  return out;
+}
+
+}  // namespace platform::batch

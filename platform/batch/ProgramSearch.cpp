@@ -1,0 +1,98 @@
+#include "platform/batch/ProgramSearch.h"
+
+#include <unistd.h>
+
+#include "platform/DosPath.h"
+#include "platform/HostPaths.h"
+#include "platform/batch/DosWildcard.h"
+#include "platform/batch/Environment.h"
+#include "platform/batch/FileSpec.h"
+
+namespace platform::batch {
+
+namespace {
+
+// An entry with a ':' anywhere but after a drive letter is a host list.
+bool is_host_list(std::string_view entry) {
+  if (!entry.empty() && entry[0] == '/') return true;
+  std::size_t colon = entry.find(':');
+  return colon != std::string_view::npos && colon != 1;
+}
+
+void split_into(std::string_view text, char sep, std::vector<std::string>& out) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(sep, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) out.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+std::string in_directory(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  char last = dir.back();
+  if (last == '\\' || last == '/' || last == ':') return dir + name;
+  return dir + "\\" + name;
+}
+
+}  // namespace
+
+std::vector<std::string> path_directories(std::string_view value) {
+  std::vector<std::string> entries;
+  split_into(value, ';', entries);
+  std::vector<std::string> out;
+  for (const std::string& e : entries) {
+    if (is_host_list(e))
+      split_into(e, ':', out);
+    else
+      out.push_back(e);
+  }
+  return out;
+}
+
+std::optional<FoundProgram> find_program(HostPaths& paths, std::string_view name,
+                                         const Environment& env) {
+  if (name.empty() || has_wildcards(name)) return std::nullopt;
+  PathParts parts = split_path(name);
+  if (parts.base.empty() && parts.extension.empty()) return std::nullopt;
+  std::string ext = dos_upper(parts.extension);
+  std::string file = parts.base + parts.extension;
+
+  // The candidates in one directory, in DOS's order; the flag marks the
+  // extensionless host executable.
+  struct Candidate {
+    std::string name;
+    bool host_only;
+  };
+  std::vector<Candidate> candidates;
+  if (ext == ".COM" || ext == ".EXE" || ext == ".BAT") {
+    candidates.push_back({file, false});
+  } else {
+    if (ext.empty())
+      for (const char* e : {".COM", ".EXE", ".BAT"}) candidates.push_back({file + e, false});
+    candidates.push_back({file, true});
+  }
+
+  std::vector<std::string> dirs;
+  if (!parts.drive.empty() || !parts.directory.empty()) {
+    dirs.push_back(parts.drive + parts.directory);
+  } else {
+    dirs.push_back("");
+    if (auto path = env.get("PATH"))
+      for (std::string& d : path_directories(*path)) dirs.push_back(std::move(d));
+  }
+
+  for (const std::string& dir : dirs) {
+    for (const Candidate& c : candidates) {
+      auto host = paths.resolve_existing(in_directory(dir, c.name));
+      if (!host || !is_normal_file(*host)) continue;
+      if (c.host_only && ::access(host->c_str(), X_OK) != 0) continue;
+      std::string found_ext = dos_upper(split_path(*host).extension);
+      return FoundProgram{*host, !c.host_only && found_ext == ".BAT"};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform::batch

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/MemoryPlatform.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/interpreter/CommandDispatch.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string crlf_file(const Lines& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// The interpretation pass over a command file, read directly (as after a
+// preprocessing pass that kept every line).
+struct CommandDispatchTest : ::testing::Test {
+  platform::MemoryPlatform os;
+  trelk::RunState rs{os};
+
+  // The handlers write where a run would have them write.
+  void SetUp() override {
+    rs.batch_stream = os.create("TRELKPER.BAT");
+    rs.link_stream = os.create("TRELKPER.LNK");
+  }
+
+  void fresh_run() {
+    os.files.erase("TRELK.TKL");
+    os.console.clear();
+    rs.identifiers.clear();
+    rs.command_seen = rs.procedure_found = false;
+  }
+
+  // Runs the pass on the lines; flags are the command-line flag arguments.
+  void interpret(const Lines& lines, const std::string& procedure = "",
+                 const std::vector<std::string>& flags = {}) {
+    os.add_file("TRELK.TKL", crlf_file(lines));
+    rs.command_file_name = ".\\TRELK.TKL";
+    rs.procedure_name = procedure;
+    rs.args = {"trelk"};
+    if (!procedure.empty()) rs.args.push_back(procedure);
+    rs.first_flag_arg = static_cast<int>(rs.args.size());
+    rs.args.insert(rs.args.end(), flags.begin(), flags.end());
+    rs.input_stream = os.open_read("TRELK.TKL");
+    trelk::interpret_commands(rs);
+  }
+};
+
+TEST_F(CommandDispatchTest, MisplacedLinesAreReportedEachWithItsNumber) {
+  interpret({
+      "dos copy a b",
+      "* DOS in a comment",
+      "  INC x.h",
+      "}",
+      "",
+      "EndExt",
+      "DOS\tx",          // one word with the tab: not DOS, goes to the linker
+      "\t* DOS",         // a tab first: not a comment, goes to the linker
+      std::string(300, 'x'),
+      "DOS after a long line",
+  });
+  EXPECT_EQ(os.console,
+            ".\\TRELK.TKL(1): DOS command invalid in this location.\n"
+            ".\\TRELK.TKL(3): INC command invalid in this location.\n"
+            ".\\TRELK.TKL(4): } command invalid in this location.\n"
+            ".\\TRELK.TKL(6): ENDEXT command without matching EXT command.\n"
+            ".\\TRELK.TKL(11): DOS command invalid in this location.\n");
+  EXPECT_TRUE(rs.error_flag);
+  EXPECT_EQ(rs.source_count, 0);
+}
+
+TEST_F(CommandDispatchTest, CommandWordIsTheUnexpandedOne) {
+  rs.identifiers.add("CMD", "DOS");
+  interpret({"$=CMD$ copy a b", "DOS copy a b"});
+  EXPECT_EQ(os.console, ".\\TRELK.TKL(2): DOS command invalid in this location.\n");
+}
+
+struct SelectionCase {
+  const char* what;
+  Lines file;
+  std::string procedure;
+  std::string console;
+};
+
+// Which lines are dispatched shows in the reports of the probe lines DOS,
+// INC and "}".
+TEST_F(CommandDispatchTest, OnlyTheSelectedProcedureIsDispatched) {
+  const std::vector<SelectionCase> cases = {
+      {"request is a prefix of the first matching name",
+       {"PROCEDURE TESTING", "}", "RETURN", "PROCEDURE TEST", "INC"}, "TEST",
+       ".\\TRELK.TKL(2): } command invalid in this location.\n"},
+      {"the next PROCEDURE ends the selected one",
+       {"PROCEDURE A", "DOS", "procedure b", "INC", "PROCEDURE C", "}"}, "B",
+       ".\\TRELK.TKL(4): INC command invalid in this location.\n"},
+      {"no name: a procedure after comments and blanks is the build",
+       {"* c", "", "   ", "PROCEDURE A", "DOS", "RETURN", "INC"}, "",
+       ".\\TRELK.TKL(5): DOS command invalid in this location.\n"},
+      {"no name: the second PROCEDURE ends the first",
+       {"PROCEDURE A", "DOS", "PROCEDURE B", "INC"}, "",
+       ".\\TRELK.TKL(2): DOS command invalid in this location.\n"},
+      {"a PROCEDURE without a name is reported and the search goes on",
+       {"PROCEDURE", "DOS", "PROCEDURE   ", "PROCEDURE A", "INC"}, "A",
+       ".\\TRELK.TKL(1): PROCEDURE name missing.\n"
+       ".\\TRELK.TKL(3): PROCEDURE name missing.\n"
+       ".\\TRELK.TKL(5): INC command invalid in this location.\n"},
+      {"RETURN ends the pass", {"DOS", "return", "INC"}, "",
+       ".\\TRELK.TKL(1): DOS command invalid in this location.\n"},
+      {"procedure not found: nothing dispatched", {"PROCEDURE A", "DOS", "RETURN"}, "B", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_run();
+    interpret(c.file, c.procedure);
+    EXPECT_EQ(os.console, c.console);
+    EXPECT_EQ(rs.error_flag, !c.console.empty());
+  }
+}
+
+struct ListingCase {
+  const char* what;
+  Lines file;
+  std::string console;
+};
+
+TEST_F(CommandDispatchTest, ProcedureListing) {
+  const std::string head = "\n--- Procedures found in .\\TRELK.TKL ---\n";
+  const std::vector<ListingCase> cases = {
+      {"commands on top, two procedures",
+       {"* the default build", "OUTPUT prog", "FILE main", "PROCEDURE Build", "DOS x", "RETURN",
+        "   procedure Test", "FILE t", "RETURN", "FILE after"},
+       head + "Command file  .\\TRELK.TKL\nPROCEDURE Build\nprocedure Test\n"},
+      {"no commands on top", {"", "PROCEDURE A", "FILE a", "RETURN", "FILE b"},
+       head + "PROCEDURE A\n"},
+      {"a single command is listed when the next line is read",
+       {"FILE a", "* note", "PROCEDURE A"},
+       head + "Command file  .\\TRELK.TKL\nPROCEDURE A\n"},
+      {"a command on the last line is never listed", {"PROCEDURE A", "RETURN", "FILE a"},
+       head + "PROCEDURE A\n"},
+      {"no procedures", {"FILE a", "FILE b"}, head + "Command file  .\\TRELK.TKL\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_run();
+    interpret(c.file, "", {"/P"});
+    EXPECT_EQ(os.console, c.console);
+    EXPECT_FALSE(rs.error_flag);
+  }
+}
+
+TEST_F(CommandDispatchTest, DefaultsOverwriteWhatCameBefore) {
+  rs.error_flag = true;
+  rs.line_number = 77;
+  rs.pass = 1;
+  rs.control_phase = false;
+  rs.objdir = rs.ldir = rs.output_name = "X";
+  rs.fpath = rs.ipath = rs.opath = rs.lpath = "X";
+  rs.linkmap_text = rs.clipver_text = rs.cliptemp_drive = "X";
+  rs.linker_name = "LINK";
+  rs.linker_command = "LINK @X";
+  rs.linker_names_linkfile = false;
+  rs.linker_force_redirect = rs.linker_suppress_redirect = true;
+  rs.flags_seen = rs.linker_seen = rs.linkmap_seen = rs.clipver_seen = rs.cliptemp_seen = true;
+  rs.objdir_seen = rs.ldir_seen = rs.output_seen = rs.fext_seen = rs.iext_seen = true;
+  rs.in_clp_sequence = rs.group_needs_compile = rs.has_outside_member = true;
+  rs.member_count = 3;
+  rs.clp_name = "X";
+  rs.first_link_entry = false;
+  rs.compile_needed = rs.sources_copied = rs.clipper_accepts_o = true;
+  rs.list_procedures = rs.syntax_only = rs.force_compile = rs.quiet = rs.assume_memvars = true;
+  rs.link_objects = rs.redirect_compile = rs.redirect_link = rs.line_numbers = false;
+  rs.source_count = 9;
+  rs.alt_object_dir_active = true;
+  interpret({"* only a comment"});
+
+  EXPECT_EQ(rs.pass, 2);
+  EXPECT_TRUE(rs.control_phase);
+  EXPECT_FALSE(rs.error_flag);
+  EXPECT_EQ(rs.line_number, 2);  // one line read, then the end of the file
+  for (const std::string* s : {&rs.objdir, &rs.ldir, &rs.output_name, &rs.fpath, &rs.ipath,
+                               &rs.opath, &rs.lpath, &rs.linkmap_text, &rs.clipver_text,
+                               &rs.cliptemp_drive, &rs.clp_name})
+    EXPECT_EQ(*s, "");
+  EXPECT_EQ(rs.linker_name, "PLINK86");
+  EXPECT_EQ(rs.linker_command, "PLINK86 @TRELKPER.LNK");
+  EXPECT_TRUE(rs.linker_names_linkfile);
+  EXPECT_FALSE(rs.linker_force_redirect || rs.linker_suppress_redirect);
+  EXPECT_FALSE(rs.flags_seen || rs.linker_seen || rs.linkmap_seen || rs.clipver_seen ||
+               rs.cliptemp_seen || rs.objdir_seen || rs.ldir_seen || rs.output_seen ||
+               rs.fext_seen || rs.iext_seen);
+  EXPECT_FALSE(rs.in_clp_sequence || rs.group_needs_compile || rs.has_outside_member);
+  EXPECT_EQ(rs.member_count, 0);
+  EXPECT_TRUE(rs.first_link_entry);
+  EXPECT_FALSE(rs.compile_needed || rs.sources_copied || rs.clipper_accepts_o);
+  EXPECT_FALSE(rs.list_procedures || rs.syntax_only || rs.force_compile || rs.quiet ||
+               rs.assume_memvars);
+  EXPECT_TRUE(rs.link_objects && rs.redirect_compile && rs.redirect_link && rs.line_numbers);
+  EXPECT_EQ(rs.source_count, 0);  // 1, less the one taken off when the pass ends
+  EXPECT_FALSE(rs.alt_object_dir_active);
+  EXPECT_TRUE(rs.procedure_found);
+}
+
+TEST_F(CommandDispatchTest, LastLineWithoutLineEndIsNotDispatched) {
+  os.add_file("TRELK.TKL", "INC\r\nDOS");
+  rs.command_file_name = ".\\TRELK.TKL";
+  rs.args = {"trelk"};
+  rs.input_stream = os.open_read("TRELK.TKL");
+  trelk::interpret_commands(rs);
+  EXPECT_EQ(os.console, ".\\TRELK.TKL(1): INC command invalid in this location.\n");
+}
+
+TEST_F(CommandDispatchTest, NothingHappensWithoutAnInputStream) {
+  rs.error_flag = true;
+  rs.line_number = 0;
+  rs.source_count = 5;
+  rs.input_stream.reset();
+  trelk::interpret_commands(rs);
+  EXPECT_TRUE(rs.error_flag);
+  EXPECT_EQ(rs.line_number, 0);
+  EXPECT_EQ(rs.source_count, 5);
+  EXPECT_EQ(os.console, "");
+}
+
+TEST_F(CommandDispatchTest, BinaryDataIsReadToTheEndWithoutHarm) {
+  std::string bytes;
+  unsigned state = 99;
+  for (int i = 0; i < 100000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    char c = static_cast<char>((state >> 24) & 0xff);
+    bytes.push_back(c == '\x1a' ? ' ' : c);  // Ctrl-Z would end the file at once
+  }
+  os.add_file("TRELK.TKL", bytes + "\r\n");
+  rs.command_file_name = ".\\TRELK.TKL";
+  rs.args = {"trelk"};
+  rs.input_stream = os.open_read("TRELK.TKL");
+  trelk::interpret_commands(rs);
+  EXPECT_GT(rs.line_number, 100000 / 253);
+}
+
+}  // namespace

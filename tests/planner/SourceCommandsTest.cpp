@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/MemoryPlatform.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/interpreter/LineReader.h"
+#include "trelk/planner/SourceCommands.h"
+
+namespace {
+
+using platform::FileStamp;
+using platform::make_stamp;
+
+// A stamp n two-second steps after a fixed moment.
+FileStamp at(int steps) { return make_stamp(2025, 6, 1, 10, 0, 2 * steps); }
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The built-in step for a source in the current directory, default flags, no OBJDIR.
+std::string clipper_step(const std::string& name) {
+  return "Echo \b\n"
+         "Echo --- Compiling: " + name + ".PRG to .\\" + name + ".OBJ ---\n"
+         "Clipper " + name + " -m >>.\\TRELK.OUT\n"
+         "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
+         "If ERRORLEVEL 1 Erase .\\" + name + ".OBJ >NUL:\n";
+}
+
+// Source commands fed by a small dispatch loop, on the in-memory disk, after
+// the control phase closed for Summer'87 and a PLINK86 script.
+struct Planner {
+  platform::MemoryPlatform os;
+  trelk::RunState rs{os};
+  // Every command line the loop met that is not a source command, as read.
+  std::vector<std::string> others;
+
+  Planner() {
+    rs.command_file_name = "CMD.TKL";
+    rs.pass = 2;
+    rs.control_phase = false;
+    rs.clipper_single_module = rs.clipper_accepts_o = rs.clipper_accepts_q =
+        rs.clipper_accepts_t = true;
+    rs.linker_kind = trelk::LINKER_KIND_PLINK86;
+    rs.source_count = 1;
+    rs.batch_stream = os.create("TRELKPER.BAT");
+    rs.link_stream = os.create("TRELKPER.LNK");
+  }
+
+  // Interprets the command file's lines ("\n"-separated, each ending in "\n").
+  void run(const std::string& lines) {
+    os.add_file("CMD.TKL", crlf(lines));
+    rs.input_stream = os.open_read("CMD.TKL");
+    rs.line_number = 0;
+    while (!trelk::next_command_line(rs)) {
+      const std::string word = rs.command_word;
+      if (word == "FILE" || word == "{FILE" || word == "LFILE" || word == "{LFILE") {
+        rs.block_form = word[0] == '{';
+        trelk::handle_source_command(rs, word.find("LFILE") != std::string::npos);
+      } else {
+        others.push_back(std::to_string(rs.line_number) + " " + rs.line_buffer);
+      }
+      rs.block_form = false;
+      if (!rs.in_clp_sequence) rs.alt_object_dir_active = false;
+    }
+  }
+
+  std::string bat() const { return os.file("TRELKPER.BAT")->contents; }
+  std::string lnk() const { return os.file("TRELKPER.LNK")->contents; }
+  int lookups(const std::string& path) {
+    auto it = os.stamp_lookups.find(platform::MemoryPlatform::normalise(path));
+    return it == os.stamp_lookups.end() ? 0 : it->second;
+  }
+};
+
+struct SourceCommandsTest : ::testing::Test, Planner {};
+
+struct StampCase {
+  const char* what;
+  FileStamp source;
+  bool object_present;
+  FileStamp object;
+  bool compiled;
+};
+
+TEST_F(SourceCommandsTest, ComparesSourceWithObjectStamp) {
+  const std::vector<StampCase> cases = {
+      {"equal stamps are up to date", at(5), true, at(5), false},
+      {"source one step newer", at(6), true, at(5), true},
+      {"object newer", at(5), true, at(9), false},
+      {"object missing", at(5), false, {}, true},
+      // The date word decides before the time word.
+      {"later day, earlier hour", make_stamp(2025, 6, 2, 1), true, make_stamp(2025, 6, 1, 23), true},
+      {"earlier day, later hour", make_stamp(2025, 6, 1, 23), true, make_stamp(2025, 6, 2, 1), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Planner t;
+    t.os.add_file("A.PRG", "", c.source);
+    if (c.object_present) t.os.add_file("A.OBJ", "", c.object);
+    t.run("FILE A\n");
+    EXPECT_EQ(t.bat(), crlf(c.compiled ? clipper_step("A") : ""));
+    EXPECT_EQ(t.lnk(), crlf("FILE A.OBJ\n"));
+    EXPECT_EQ(t.rs.compile_needed, c.compiled);
+    EXPECT_EQ(t.os.console, "");
+    EXPECT_FALSE(t.rs.error_flag);
+    EXPECT_EQ(t.rs.first_object_name, "A");
+    EXPECT_EQ(t.rs.source_count, 2);
+  }
+}
+
+TEST_F(SourceCommandsTest, MissingObjectLeavesIncludesUnexamined) {
+  os.add_file("A.PRG", "", at(1));
+  run("{FILE A\nINC NOPE,ALSO.CH\n}\nNEXT\n");
+  EXPECT_EQ(bat(), crlf(clipper_step("A")));
+  EXPECT_EQ(os.console, "");
+  EXPECT_EQ(lookups("NOPE.H"), 0);
+  EXPECT_EQ(others, std::vector<std::string>{"4 NEXT"});
+}
+
+TEST_F(SourceCommandsTest, IncludeOnSecondLineDecidesAndLaterNamesAreNotLookedUp) {
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("A.OBJ", "", at(3));
+  os.add_file("ONE.H", "", at(2));
+  os.add_file("TWO.H", "", at(4));
+  run("{FILE A\nINC ONE\nINC TWO,LATER\nINC GONE\n}\nNEXT\n");
+  EXPECT_EQ(bat(), crlf(clipper_step("A")));
+  EXPECT_EQ(os.console, "");
+  EXPECT_EQ(lookups("LATER.H"), 0);
+  EXPECT_EQ(lookups("GONE.H"), 0);
+  EXPECT_EQ(others, std::vector<std::string>{"6 NEXT"});
+}
+
+TEST_F(SourceCommandsTest, OlderIncludesKeepTheObjectUpToDate) {
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("A.OBJ", "", at(3));
+  os.add_file("ONE.H", "", at(3));
+  os.add_file("SUB\\TWO.CH", "", at(2));
+  run("{FILE A\nINC ONE, SUB\\TWO.CH\nDOS NEVER WRITTEN\n}\nNEXT\n");
+  EXPECT_EQ(bat(), "");
+  EXPECT_EQ(lnk(), crlf("FILE A.OBJ\n"));
+  EXPECT_EQ(os.console, "");
+  EXPECT_FALSE(rs.compile_needed);
+  EXPECT_EQ(others, std::vector<std::string>{"5 NEXT"});
+}
+
+TEST_F(SourceCommandsTest, ForceCompilesWithoutLookingAtObjectOrIncludes) {
+  rs.force_compile = true;
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("A.OBJ", "", at(9));
+  run("{FILE A\nINC GONE\n}\n");
+  EXPECT_EQ(bat(), crlf(clipper_step("A")));
+  EXPECT_EQ(os.console, "");
+  EXPECT_EQ(lookups("A.OBJ"), 0);
+  EXPECT_EQ(lookups("GONE.H"), 0);
+}
+
+TEST_F(SourceCommandsTest, ListCompilesWhatIsOutOfDateAndLinksEveryNameInOrder) {
+  os.add_file("A.PRG", "", at(4));
+  os.add_file("A.OBJ", "", at(3));
+  os.add_file("B.PRG", "", at(1));
+  os.add_file("B.OBJ", "", at(3));
+  run("FILE A, B\n");
+  EXPECT_EQ(bat(), crlf(clipper_step("A")));
+  EXPECT_EQ(lnk(), crlf("FILE A.OBJ\nFILE B.OBJ\n"));
+  EXPECT_EQ(rs.first_object_name, "A");
+  EXPECT_EQ(rs.source_count, 3);
+}
+
+TEST_F(SourceCommandsTest, NameWithoutCommaEndsAtTheBlank) {
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("B.PRG", "", at(1));
+  run("FILE A B\n");
+  EXPECT_EQ(lnk(), crlf("FILE A.OBJ\n"));
+  EXPECT_EQ(lookups("B.PRG"), 0);
+  EXPECT_EQ(os.console, "");
+}
+
+TEST_F(SourceCommandsTest, ObjectDirectoriesAndSearchPaths) {
+  rs.objdir = "OBJ";
+  rs.fpath = "SRC;..\\COMMON";
+  rs.objalt_list.push_back({"ALT", "..\\COMMON\\", false});
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("OBJ\\A.OBJ", "", at(2));
+  os.add_file("SRC\\B.PRG", "", at(1));
+  os.add_file("OBJ\\B.OBJ", "", at(0));
+  os.add_file("..\\COMMON\\C.PRG", "", at(1));
+  os.add_file("ALT\\C.OBJ", "", at(2));
+  os.add_file("D.PRG", "", at(1));
+  run("FILE A,B\nFILE C,D\nFILE D\n");
+  // C chose the OBJALT directory; it serves D on the same line, not on the next.
+  EXPECT_EQ(bat(), crlf("Echo \b\n"
+                        "Echo --- Compiling: SRC\\B.PRG to OBJ\\B.OBJ ---\n"
+                        "Clipper SRC\\B -m -oOBJ >>.\\TRELK.OUT\n"
+                        "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
+                        "If ERRORLEVEL 1 Erase OBJ\\B.OBJ >NUL:\n"
+                        "Echo \b\n"
+                        "Echo --- Compiling: D.PRG to ALT\\D.OBJ ---\n"
+                        "Clipper D -m -oALT >>.\\TRELK.OUT\n"
+                        "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
+                        "If ERRORLEVEL 1 Erase ALT\\D.OBJ >NUL:\n"
+                        "Echo \b\n"
+                        "Echo --- Compiling: D.PRG to OBJ\\D.OBJ ---\n"
+                        "Clipper D -m -oOBJ >>.\\TRELK.OUT\n"
+                        "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
+                        "If ERRORLEVEL 1 Erase OBJ\\D.OBJ >NUL:\n"));
+  EXPECT_EQ(lnk(), crlf("FILE OBJ\\A.OBJ\nFILE OBJ\\B.OBJ\nFILE ALT\\C.OBJ\nFILE ALT\\D.OBJ\n"
+                        "FILE OBJ\\D.OBJ\n"));
+  EXPECT_EQ(os.console, "");
+}
+
+TEST_F(SourceCommandsTest, LfileSearchesTheLdirDirectoryFirst) {
+  rs.ldir = "C:\\LIB";
+  os.add_file("C:\\LIB\\A.PRG", "", at(1));
+  os.add_file("A.PRG", "", at(1));
+  run("LFILE A\n");
+  EXPECT_EQ(bat(), crlf("Echo \b\n"
+                        "Echo --- Compiling: C:\\LIB\\A.PRG to .\\A.OBJ ---\n"
+                        "Clipper C:\\LIB\\A -m >>.\\TRELK.OUT\n"
+                        "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
+                        "If ERRORLEVEL 1 Erase .\\A.OBJ >NUL:\n"));
+}
+
+TEST_F(SourceCommandsTest, BlockIsReplayedForEveryNameOfItsList) {
+  os.add_file("A.ASM", "", at(1));
+  os.add_file("B.ASM", "", at(1));
+  os.add_file("C.ASM", "", at(1));
+  os.add_file("C.OBJ", "", at(5));
+  os.add_file("DEFS.INC", "", at(2));
+  run("{FILE A.ASM,B.ASM,C.ASM\nINC DEFS.INC\n* a comment\nDOS MASM $F$;\nDOS $*$\n}\nNEXT\n");
+  EXPECT_EQ(bat(), crlf("Echo \b\n"
+                        "Echo --- Compiling: A.ASM to .\\A.OBJ ---\n"
+                        "MASM A.ASM; >>.\\TRELK.OUT\n"
+                        "If eRrOrLeVeL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
+                        "Echo \b\n"
+                        "Echo --- Compiling: B.ASM to .\\B.OBJ ---\n"
+                        "MASM B.ASM; >>.\\TRELK.OUT\n"
+                        "If eRrOrLeVeL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"));
+  EXPECT_EQ(lnk(), crlf("FILE A.OBJ\nFILE B.OBJ\nFILE C.OBJ\n"));
+  EXPECT_EQ(os.console, "");
+  EXPECT_EQ(others, std::vector<std::string>{"7 NEXT"});
+}
+
+TEST_F(SourceCommandsTest, MissingIncludeIsReportedOncePerNameButLookedUpOnce) {
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("B.PRG", "", at(1));
+  os.add_file("A.OBJ", "", at(2));
+  os.add_file("B.OBJ", "", at(2));
+  run("{FILE A,B\nINC NOPE\n}\n");
+  EXPECT_EQ(os.console,
+            "CMD.TKL(2): INC filename not found.\n"
+            "CMD.TKL(2): INC filename not found.\n");
+  EXPECT_TRUE(rs.error_flag);
+  EXPECT_EQ(lookups("NOPE.H"), 1);
+  EXPECT_EQ(lnk(), crlf("FILE A.OBJ\nFILE B.OBJ\n"));
+}
+
+TEST_F(SourceCommandsTest, SharedIncludesAreStampedOnceInTheWholeRun) {
+  rs.ipath = "INC";
+  std::string lines;
+  for (int i = 0; i < 300; ++i) {
+    std::string n = "S" + std::to_string(i);
+    os.add_file(n + ".PRG", "", at(1));
+    os.add_file(n + ".OBJ", "", at(3));
+    lines += "{FILE " + n + "\nINC COMMON,DEFS.CH\nINC " + n + "\n}\n";
+    os.add_file("INC\\" + n + ".H", "", at(2));
+  }
+  os.add_file("INC\\COMMON.H", "", at(2));
+  os.add_file("DEFS.CH", "", at(2));
+  lines += "{FILE X1,X2\nINC COMMON\n}\n";
+  os.add_file("X1.PRG", "", at(1));
+  os.add_file("X2.PRG", "", at(1));
+  os.add_file("X1.OBJ", "", at(3));
+  os.add_file("X2.OBJ", "", at(3));
+  run(lines);
+  EXPECT_EQ(os.console, "");
+  EXPECT_EQ(bat(), "");
+  EXPECT_FALSE(os.stamp_lookups.empty());
+  for (const auto& [path, count] : os.stamp_lookups) EXPECT_EQ(count, 1) << path;
+  EXPECT_EQ(lookups("INC\\COMMON.H"), 1);
+}
+
+struct MessageCase {
+  const char* what;
+  std::string lines;
+  std::string console;
+  std::vector<std::string> others = {};
+  std::function<void(Planner&)> setup = nullptr;
+};
+
+TEST_F(SourceCommandsTest, ReportsFaultyNamesAndBlockLines) {
+  const std::vector<MessageCase> cases = {
+      {"final comma", "FILE A,\n", "CMD.TKL(1): FILE filename missing.\n"},
+      {"no names", "  FILE   \n", "CMD.TKL(1): FILE filename missing.\n"},
+      {"empty base name", "FILE .PRG,A\n", "CMD.TKL(1): FILE filename missing.\n"},
+      {"path on LFILE", "LFILE C:\\X\\A\n", "CMD.TKL(1): Path specified for LFILE command.\n"},
+      {"source not found", "FILE A,NONEXISTENT.XYZW\n", "CMD.TKL(1): File NONEXIST.XYZ not found.\n"},
+      {"faults among the INC lines",
+       "{FILE A\nINC\nINC .H,NOPE\nOBJECT X\nINC OLD\n}\nNEXT\n",
+       "CMD.TKL(2): INC filename missing.\n"
+       "CMD.TKL(3): INC filename missing.\n"
+       "CMD.TKL(3): INC filename not found.\n"
+       "CMD.TKL(4): Invalid command.  Expecting INC, DOS, or }.\n",
+       {"7 NEXT"}},
+      {"INC after DOS in an up-to-date block", "{FILE A\nDOS X\nINC OLD\nDOS Y\n}\nNEXT\n",
+       "CMD.TKL(3): Invalid command.  Expecting }.\n", {"6 NEXT"}},
+      {"empty block list skips the block", "{FILE\nINC X\nDOS Y\nOBJECT Z\n}\nNEXT\n",
+       "CMD.TKL(1): {FILE filename missing.\n"
+       "CMD.TKL(4): Invalid command.  Expecting }.\n",
+       {"6 NEXT"}},
+      {"refused last name leaves no block lines behind", "{FILE A,GONE\nINC OLD\nDOS Y\n}\nNEXT\n",
+       "CMD.TKL(1): File GONE.PRG not found.\n", {"5 NEXT"}},
+      {"end of file inside a block", "{FILE A\nINC OLD\n", ""},
+      {"wrong Clipper version", "{LFILE A\nINC X\nDOS Y\n}\nNEXT\n",
+       "CMD.TKL(1): Wrong Clipper version for single module compiles. Use CLP\n", {"5 NEXT"},
+       [](Planner& t) { t.rs.clipper_single_module = false; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Planner t;
+    t.os.add_file("A.PRG", "", at(1));
+    t.os.add_file("A.OBJ", "", at(3));
+    t.os.add_file("OLD.H", "", at(2));
+    if (c.setup) c.setup(t);
+    t.run(c.lines);
+    EXPECT_EQ(t.os.console, c.console);
+    EXPECT_EQ(t.rs.error_flag, !c.console.empty());
+    EXPECT_EQ(t.others, c.others);
+    EXPECT_EQ(t.bat(), "");
+  }
+}
+
+TEST_F(SourceCommandsTest, OutOfDateSourceAtEndOfFileInsideBlockIsCompiled) {
+  os.add_file("A.PRG", "", at(1));
+  run("{FILE A\nINC X\n");
+  EXPECT_EQ(bat(), crlf(clipper_step("A")));
+  EXPECT_EQ(os.console, "");
+}
+
+// A CLP sequence APP open in its scan, with its work file.
+struct ClpMemberTest : SourceCommandsTest {
+  void SetUp() override {
+    rs.in_clp_sequence = true;
+    rs.clp_name = "APP";
+    rs.clp_ext = ".PRG";
+    rs.clp_work_stream = os.create("TRELKPER.CLP");
+  }
+  std::string work_file() const { return os.file("TRELKPER.CLP")->contents; }
+};
+
+TEST_F(ClpMemberTest, ScanListsMembersAndChecksThemAgainstTheGroupObject) {
+  rs.fpath = "C:\\SRC";
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("C:\\SRC\\B.PRG", "", at(1));
+  os.add_file("APP.OBJ", "", at(3));
+  os.add_file("NEW.H", "", at(4));
+  run("FILE A\n{LFILE B\nINC NEW\n}\nNEXT\n");
+  EXPECT_EQ(work_file(), crlf("A.PRG\nC:\\SRC\\B.PRG\n"));
+  EXPECT_EQ(rs.member_count, 2);
+  EXPECT_TRUE(rs.has_outside_member);
+  EXPECT_TRUE(rs.group_needs_compile);
+  EXPECT_TRUE(rs.compile_needed);
+  EXPECT_EQ(rs.first_object_name, "APP");
+  EXPECT_EQ(bat(), "");
+  EXPECT_EQ(lnk(), "");
+  EXPECT_EQ(others, std::vector<std::string>{"5 NEXT"});
+  EXPECT_EQ(os.console, "");
+}
+
+TEST_F(ClpMemberTest, RefusesDosLinesAndNamesShadowedInTheCurrentDirectory) {
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("C:\\SRC\\B.PRG", "", at(1));
+  os.add_file("B.PRG", "", at(1));
+  os.add_file("APP.OBJ", "", at(3));
+  run("{FILE A\nDOS X\nOBJECT Y\n}\nFILE C:\\SRC\\B\nNEXT\n");
+  EXPECT_EQ(os.console,
+            "CMD.TKL(2): DOS invalid inside CLP...ENDCLP.\n"
+            "CMD.TKL(3): Invalid command.  Expecting INC, or }.\n"
+            "CMD.TKL(5): Source file already exists in current directory.\n");
+  EXPECT_EQ(work_file(), crlf("A.PRG\n"));
+  EXPECT_FALSE(rs.has_outside_member);
+  EXPECT_FALSE(rs.group_needs_compile);
+  EXPECT_EQ(others, std::vector<std::string>{"6 NEXT"});
+}
+
+TEST_F(ClpMemberTest, CopyPassCopiesOutsideMembersAndSkipsTheirBlocks) {
+  rs.clp_pass = trelk::CLP_PASS_COPY;
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("SRC\\B.CH", "", at(1));
+  rs.fpath = "SRC";
+  run("{FILE A,B.CH\nINC X\n}\nNEXT\n");
+  EXPECT_EQ(bat(), crlf("Copy SRC\\B.CH .\\B.CH >NUL:\n"));
+  ASSERT_EQ(rs.copied_source_list.size(), 1u);
+  EXPECT_EQ(rs.copied_source_list[0].base_name, "B");
+  EXPECT_EQ(rs.copied_source_list[0].extension, ".CH");
+  EXPECT_EQ(work_file(), "");
+  EXPECT_EQ(others, std::vector<std::string>{"4 NEXT"});
+  EXPECT_EQ(os.console, "");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/DosPath.h"
+#include "platform/HostPaths.h"
+#include "tests/platform/HostTempDir.h"
+
+namespace {
+
+using hosttest::TempDir;
+using hosttest::write_file;
+
+// A small tree with mixed-case names, as files on disk usually are.
+class HostPathsTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    write_file(dir.at("src/Sub/main.prg"), "x");
+    write_file(dir.at("src/util.prg"), "x");
+    write_file(dir.at("Readme"), "x");
+  }
+  TempDir dir;
+  platform::HostPaths paths;
+};
+
+TEST_F(HostPathsTree, ResolvesCaseInsensitivelyComponentByComponent) {
+  struct Case {
+    const char* dos;
+    const char* host;  // relative to the temporary directory; nullptr: not found
+  };
+  const Case cases[] = {
+      {"SRC\\SUB\\MAIN.PRG", "src/Sub/main.prg"},
+      {"src/sub/Main.Prg", "src/Sub/main.prg"},
+      {".\\SRC\\.\\SUB\\..\\UTIL.PRG", "src/util.prg"},
+      {"SRC\\\\UTIL.PRG", "src/util.prg"},
+      {"README.", "Readme"},
+      {"SRC\\SUB\\", "src/Sub"},
+      {"SRC\\SUB", "src/Sub"},
+      {"SRC\\SUB\\MAIN.PRG\\", nullptr},
+      {"README\\X", nullptr},
+      {"SRC\\NOPE.PRG", nullptr},
+      {"NOPE\\MAIN.PRG", nullptr},
+      {"SUB\\MAIN.PRG", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto got = paths.resolve_existing(c.dos);
+    if (c.host == nullptr) {
+      EXPECT_FALSE(got) << c.dos << " -> " << got.value_or("");
+    } else {
+      EXPECT_EQ(got.value_or("<none>"), dir.at(c.host)) << c.dos;
+    }
+  }
+}
+
+TEST_F(HostPathsTree, ResolveFileRefusesDirectories) {
+  EXPECT_EQ(paths.resolve_file("SRC\\UTIL.PRG").value_or(""), dir.at("src/util.prg"));
+  EXPECT_FALSE(paths.resolve_file("SRC"));
+  EXPECT_FALSE(paths.resolve_file("SRC\\SUB\\"));
+}
+
+TEST_F(HostPathsTree, ParentDirectoryWorksFromASubdirectoryAndAtTheHostRoot) {
+  std::filesystem::current_path(dir.at("src/Sub"));
+  EXPECT_EQ(paths.resolve_existing("..\\..\\README").value_or(""), dir.at("Readme"));
+  EXPECT_EQ(paths.resolve_existing("\\").value_or(""), "/");
+  EXPECT_EQ(paths.resolve_existing("/..\\..").value_or(""), "/");
+  // The temporary directory spelled upper case from the host root.
+  EXPECT_EQ(paths.resolve_existing(platform::dos_upper(dir.at("SRC/UTIL.PRG"))).value_or(""), dir.at("src/util.prg"));
+}
+
+TEST_F(HostPathsTree, CreateReusesAnExistingNameInAnyCaseElseSpellsItAsGiven) {
+  EXPECT_EQ(paths.resolve_for_create("readme").value_or(""), dir.at("Readme"));
+  EXPECT_EQ(paths.resolve_for_create("SRC\\SUB\\TRELKPER.BAT").value_or(""), dir.at("src/Sub/TRELKPER.BAT"));
+  EXPECT_EQ(paths.resolve_for_create("NEW.").value_or(""), dir.at("NEW"));
+  EXPECT_FALSE(paths.resolve_for_create("NOPE\\TRELKPER.BAT"));
+  EXPECT_FALSE(paths.resolve_for_create("README\\TRELKPER.BAT"));
+  EXPECT_FALSE(paths.resolve_for_create("SRC\\"));
+  EXPECT_FALSE(paths.resolve_for_create("SRC\\.."));
+  EXPECT_FALSE(paths.resolve_for_create(""));
+}
+
+TEST_F(HostPathsTree, PathsWithNulBytesNeverResolve) {
+  // A NUL would cut the host name short: "README\0X" must not become "Readme".
+  std::string with_nul("README\0X", 8);
+  EXPECT_FALSE(paths.resolve_existing(with_nul));
+  EXPECT_FALSE(paths.resolve_file(with_nul));
+  EXPECT_FALSE(paths.resolve_for_create(with_nul));
+}
+
+TEST_F(HostPathsTree, NotesKeepTheCachedListingRight) {
+  ASSERT_FALSE(paths.resolve_existing("LATER.TXT"));  // the listing is cached now
+  write_file(dir.at("LATER.TXT"), "x");
+  EXPECT_FALSE(paths.resolve_existing("LATER.TXT")) << "cache must not list the directory again";
+  paths.note_created(dir.at("LATER.TXT"));
+  EXPECT_EQ(paths.resolve_file("later.txt").value_or(""), dir.at("LATER.TXT"));
+
+  std::filesystem::remove(dir.at("Readme"));
+  paths.note_removed(dir.at("Readme"));
+  EXPECT_FALSE(paths.resolve_existing("README"));
+
+  // A removed directory takes its cached listings along.
+  ASSERT_TRUE(paths.resolve_file("SRC\\SUB\\MAIN.PRG"));
+  std::filesystem::remove_all(dir.at("src/Sub"));
+  paths.note_removed(dir.at("src/Sub"));
+  std::filesystem::create_directories(dir.at("src/Sub"));
+  paths.note_created(dir.at("src/Sub"));
+  EXPECT_FALSE(paths.resolve_file("SRC\\SUB\\MAIN.PRG"));
+
+  write_file(dir.at("OUTSIDE.TXT"), "x");
+  paths.forget_all();
+  EXPECT_TRUE(paths.resolve_file("OUTSIDE.TXT"));
+}
+
+TEST(HostPathsListings, EachDirectoryIsListedOnceForManyLookups) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const int count = 500;
+  for (int i = 0; i < count; ++i) write_file(dir.at("many/f" + std::to_string(i) + ".prg"), "");
+  write_file(dir.at("other/x.obj"), "");
+  platform::HostPaths paths;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(paths.resolve_file("MANY\\F" + std::to_string(i) + ".PRG"));
+      ASSERT_FALSE(paths.resolve_file("MANY\\F" + std::to_string(i) + ".OBJ"));
+      ASSERT_FALSE(paths.resolve_file("OTHER\\F" + std::to_string(i) + ".OBJ"));
+    }
+  }
+  // The current directory, MANY and OTHER.
+  EXPECT_EQ(paths.listings(), 3u);
+  paths.forget_all();
+  ASSERT_TRUE(paths.resolve_file("MANY\\F0.PRG"));
+  EXPECT_EQ(paths.listings(), 5u);
+}
+
+// Drive letters map to host directories through TRELK_DRIVE_X.
+class HostPathsDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    write_file(dir.at("drive/Lib/clipper.lib"), "x");
+    write_file(dir.at("elsewhere.txt"), "x");
+  }
+  TempDir dir;
+  hosttest::ScopedEnv env;
+  platform::HostPaths paths;
+};
+
+TEST_F(HostPathsDrive, MappedDriveResolvesFromItsDirectory) {
+  env.set("TRELK_DRIVE_Q", dir.at("drive"));
+  struct Case {
+    const char* dos;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"Q:\\LIB\\CLIPPER.LIB", "drive/Lib/clipper.lib"},
+      {"q:/lib/clipper.lib", "drive/Lib/clipper.lib"},
+      {"Q:LIB\\CLIPPER.LIB", "drive/Lib/clipper.lib"},
+      {"Q:\\..\\..\\LIB\\CLIPPER.LIB", "drive/Lib/clipper.lib"},  // ".." stops at the drive's root
+      {"Q:", "drive"},
+      {"Q:\\", "drive"},
+      {"Q:\\..\\ELSEWHERE.TXT", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto got = paths.resolve_existing(c.dos);
+    if (c.host == nullptr)
+      EXPECT_FALSE(got) << c.dos;
+    else
+      EXPECT_EQ(got.value_or("<none>"), dir.at(c.host)) << c.dos;
+  }
+  EXPECT_EQ(paths.resolve_for_create("Q:NEW.LNK").value_or(""), dir.at("drive/NEW.LNK"));
+  EXPECT_EQ(paths.resolve_for_create("Q:\\LIB\\NEW.LNK").value_or(""), dir.at("drive/Lib/NEW.LNK"));
+}
+
+TEST_F(HostPathsDrive, UnmappedDriveIsNotFoundAndCannotBeCreated) {
+  env.set("TRELK_DRIVE_Q", std::nullopt);
+  env.set("TRELK_DRIVE_R", "");
+  for (const char* dos : {"Q:\\LIB\\CLIPPER.LIB", "Q:", "R:\\ELSEWHERE.TXT", "1:\\X"})
+    EXPECT_FALSE(paths.resolve_existing(dos)) << dos;
+  EXPECT_FALSE(paths.resolve_for_create("Q:NEW.LNK"));
+  EXPECT_FALSE(paths.resolve_for_create("Q:\\NEW.LNK"));
+}
+
+TEST_F(HostPathsDrive, RelativeMappingIsTakenFromTheCurrentDirectory) {
+  env.set("TRELK_DRIVE_D", "drive/");
+  EXPECT_EQ(paths.resolve_file("D:\\LIB\\CLIPPER.LIB").value_or(""), dir.at("drive/Lib/clipper.lib"));
+}
+
+}  // namespace
