@@ -1,9 +1,12 @@
 #include "platform/BatchInterpreter.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include "platform/batch/Session.h"
 
 namespace platform {
 
-int run_builtin_interpreter(HostPaths&, std::string_view) { return -1; }
+int run_builtin_interpreter(HostPaths& paths, std::string_view text) {
+  batch::Session session(paths);
+  return session.run_text(text);
+}
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include "platform/DosPath.h"
@@ -14,15 +15,36 @@
 
 namespace platform::batch {
 
+namespace {
+
+// A relative argument stays relative: the host path is cut after the current
+// directory, so that a compiler's messages name "main.c", not a long path.
+std::string as_written(std::string host, std::string_view argument) {
+  bool absolute = !argument.empty() && (argument[0] == '\\' || argument[0] == '/');
+  bool drive = argument.size() >= 2 && argument[1] == ':';
+  if (absolute || drive) return host;
+  char here[PATH_MAX];
+  if (!::getcwd(here, sizeof here)) return host;
+  std::string prefix(here);
+  if (host == prefix) return ".";
+  if (prefix != "/") prefix.push_back('/');
+  if (host.size() > prefix.size() && host.compare(0, prefix.size(), prefix) == 0)
+    return host.substr(prefix.size());
+  return host;
+}
+
+}  // namespace
+
 std::string host_argument(HostPaths& paths, std::string_view argument) {
   std::string converted(argument);
   for (char& c : converted)
     if (c == '\\') c = '/';
   if (argument.empty()) return converted;
-  if (auto host = paths.resolve_existing(argument)) return *host;
+  if (auto host = paths.resolve_existing(argument)) return as_written(*host, argument);
   SpecParts parts = split_spec(argument);
   if (!parts.directory.empty() && !parts.name.empty()) {
-    if (auto dir = resolve_directory(paths, parts.directory)) return host_join(*dir, parts.name);
+    if (auto dir = resolve_directory(paths, parts.directory))
+      return as_written(host_join(*dir, parts.name), argument);
   }
   return converted;
 }

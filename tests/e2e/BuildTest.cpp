@@ -77,15 +77,15 @@ struct ProjectTree {
     fs::last_write_time(root / relative, base + std::chrono::minutes(minutes));
   }
 
-  // Runs trelk in PROJ; returns its standard output. Clears what an earlier
-  // run kept.
+  // Runs "trelk TRELK" in PROJ (no argument at all would only show the usage
+  // page); returns its standard output. Clears what an earlier run kept.
   std::string run() {
     for (const char* kept : {"kept.bat", "kept.lnk", "kept.args"}) fs::remove(proj / kept);
     fs::path out = root / "stdout.txt";
     std::string command = "cd " + quoted(proj.string()) + " && env -u PRG -u INCLUDE -u OBJ" +
                           " COMSPEC=" + quoted((root / "record.sh").string()) +
                           " TRELK_DRIVE_X=" + quoted(root.string()) + " LIB='X:\\LIBS' " +
-                          quoted(TRELK_EXE) + " > " + quoted(out.string()) + " 2>&1";
+                          quoted(TRELK_EXE) + " TRELK > " + quoted(out.string()) + " 2>&1";
     std::system(command.c_str());
     return read_file(out);
   }

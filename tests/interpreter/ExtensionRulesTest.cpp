@@ -180,6 +180,17 @@ TEST_F(ExtensionRulesTest, BodyWithoutEndextRunsToEndOfFile) {
   EXPECT_EQ(replay(rs.ext_rules[0]), (std::vector<Seen>{{2, "DOS"}, {4, "DOS"}}));
 }
 
+TEST_F(ExtensionRulesTest, OverlongAndBinaryBodyLines) {
+  // A NUL ends a line's text; a 300-character line is two reads, and its
+  // second piece is no DOS line.
+  std::vector<Seen> seen = interpret(std::string("EXT .C\r\nDOS a\0b\xff\r\n", 18) + "DOS " +
+                                     std::string(296, 'x') + "\r\nENDEXT\r\n");
+  EXPECT_EQ(os.console, "CMD.TKL(4): Invalid command inside EXT...ENDEXT sequence.\n");
+  EXPECT_EQ(seen, (std::vector<Seen>{{5, "ENDEXT"}}));
+  ASSERT_EQ(rs.ext_rules.size(), 1u);
+  EXPECT_EQ(rs.ext_rules[0].extension, ".C");
+}
+
 TEST_F(ExtensionRulesTest, FirstRuleForAnExtensionWins) {
   interpret(
       "EXT .C\r\nDOS first\r\nENDEXT\r\n"

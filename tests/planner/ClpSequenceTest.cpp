@@ -263,7 +263,7 @@ TEST_F(ClpSequenceTest, ObjaltDirectoryStartsASecondReading) {
                     {"OBJ3", "", false}};
   rs.compile_needed = false;
   next();
-  next();
+  ASSERT_EQ(rs.command_word, "CLP");
   trelk::begin_clp_sequence(rs);
   ASSERT_TRUE(rs.clp_work_stream);
   // What the members did in the scan: the second was found in C:\B\ and newer.

@@ -345,6 +345,27 @@ TEST_F(SourceCommandsTest, OutOfDateSourceAtEndOfFileInsideBlockIsCompiled) {
   EXPECT_EQ(os.console, "");
 }
 
+TEST_F(SourceCommandsTest, HostileLinesAreReportedNotOverrun) {
+  os.add_file("A.PRG", "", at(1));
+  os.add_file("A.OBJ", "", at(3));  // so that the INC lines are examined
+  std::string lines = "FILE " + std::string(300, ',') + "\n";     // cut into two reads
+  lines += "{FILE A," + std::string(250, '\xff') + "\n";            // binary name
+  lines += "INC " + std::string(120, ',') + std::string("X\0Y", 3) + "\n";
+  lines += "INC " + std::string(249, 'Z') + "\n";                   // overlong name
+  lines += "}\n{LFILE " + std::string(245, 'Q') + ".\n";           // never closed
+  run(lines);
+  EXPECT_TRUE(rs.error_flag);
+  EXPECT_EQ(os.console.substr(0, 35), "CMD.TKL(1): FILE filename missing.\n");
+  EXPECT_NE(os.console.find("CMD.TKL(3): File "), std::string::npos) << os.console;
+  EXPECT_NE(os.console.find("CMD.TKL(5): INC filename missing.\nCMD.TKL(5): INC filename not found.\n"
+                            "CMD.TKL(6): INC filename not found.\n"),
+            std::string::npos)
+      << os.console;
+  EXPECT_EQ(lookups("X.H"), 1);
+  EXPECT_EQ(lookups("ZZZZZZZZ.H"), 1);
+  EXPECT_EQ(bat(), "");
+}
+
 // A CLP sequence APP open in its scan, with its work file.
 struct ClpMemberTest : SourceCommandsTest {
   void SetUp() override {

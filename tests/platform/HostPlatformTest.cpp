@@ -31,13 +31,13 @@ class HostPlatformFiles : public ::testing::Test {
 };
 
 TEST_F(HostPlatformFiles, WritesCrLfAndReadsItBackAsLineFeeds) {
+  write_file(dir.at("raw.tkl"), std::string("A\r\nB\0C\r\n\x1aJUNK", 13));
   auto w = os.create("NEW.TXT");
   ASSERT_TRUE(w);
   w->write("Echo off\nline two\n");
   EXPECT_TRUE(w->close());
   EXPECT_EQ(read_file(dir.at("NEW.TXT")).value_or(""), "Echo off\r\nline two\r\n");
   EXPECT_EQ(read_all("new.txt"), "Echo off\nline two\n");
-  write_file(dir.at("raw.tkl"), std::string("A\r\nB\0C\r\n\x1aJUNK", 13));
   EXPECT_EQ(read_all("RAW.TKL"), std::string("A\nB\0C\n", 6));
   EXPECT_EQ(read_all("MISSING.TKL"), "<none>");
 }
@@ -94,6 +94,10 @@ TEST_F(HostPlatformFiles, StampIsTheLocalLastWriteTimeInDosWords) {
     std::string name = "f" + std::to_string(n++) + ".obj";
     write_file(dir.at(name), "x");
     ASSERT_TRUE(hosttest::set_local_mtime(dir.at(name), c.year, c.month, c.day, c.hour, c.minute, c.second));
+  }
+  n = 0;
+  for (const auto& c : cases) {
+    std::string name = "f" + std::to_string(n++) + ".obj";
     auto stamp = os.find_first(platform::dos_upper(name));
     ASSERT_TRUE(stamp) << name;
     EXPECT_EQ(stamp->date, c.date) << c.year;

@@ -65,6 +65,8 @@ TEST_F(MacroExpanderTest, PlainTextAndDollarPairs) {
       {"empty line", none, "", "", ""},
       {"double dollar", none, "ECHO $$5", "ECHO $5", ""},
       {"two pairs", none, "a$$$$b", "a$$b", ""},
+      {"pair at the end", none, "a$$", "a$", ""},
+      {"redirect unclosed", none, "a$<", "a", NO_END},
       {"percent untouched", none, "DOS for %%f in (*.c) do cc %%f", "DOS for %%f in (*.c) do cc %%f", ""},
       {"NUL byte passes", none, std::string("a\0b$KN$", 7), std::string("a\0bPLINK86", 10), ""},
   });

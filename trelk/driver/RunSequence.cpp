@@ -1,12 +1,216 @@
 #include "trelk/driver/RunSequence.h"
 
-#include "trelk/driver/RunState.h"
+#include <string>
+#include <string_view>
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include "platform/DosPath.h"
+#include "trelk/driver/Diagnostics.h"
+#include "trelk/driver/Flags.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/driver/Trailer.h"
+#include "trelk/help/HelpScreens.h"
+#include "trelk/interpreter/CommandDispatch.h"
+#include "trelk/planner/LinkFile.h"
+#include "trelk/preprocessor/Preprocessor.h"
 
 namespace trelk {
 
-int run_trelk(platform::Platform& os, const std::vector<std::string>& args) { return 1; }
-void clean_up_temporaries(RunState& rs) {}
+namespace {
+
+constexpr int EXIT_CLEAN = 0;
+constexpr int EXIT_REPORTED = 1;
+
+// An argument that holds flags (or a help request) rather than a name.
+bool is_switch(std::string_view argument) {
+  return !argument.empty() && (argument.front() == '/' || argument.front() == '-');
+}
+
+// Keeps a stored text within the format's limit.
+std::string cut(std::string text, std::size_t limit) {
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}
+
+// Help requests end the run before anything is opened. True when one was served.
+bool serve_help(RunState& rs) {
+  if (rs.args.size() < 2) {
+    show_usage(rs.os);
+    return true;
+  }
+  const std::string_view first = rs.args[1];
+  if (!is_switch(first)) return false;
+  if (first.size() < 2) {
+    show_usage(rs.os);
+    return true;
+  }
+  if (first[1] == '?') {
+    show_help(rs.os, first.substr(2));
+    return true;
+  }
+  return false;
+}
+
+// The command file, the procedure name and where the flag texts begin.
+// When the first argument is a flag text, every later argument is one too
+// (even one without a switch character): the command file stays the
+// default and no procedure is selected.
+void take_positional_arguments(RunState& rs) {
+  rs.first_flag_arg = 1;
+  rs.procedure_name.clear();
+  if (is_switch(rs.args[1])) return;
+  platform::PathParts parts = platform::split_path(platform::dos_upper(rs.args[1]));
+  if (parts.extension.empty()) parts.extension = ".TKL";
+  rs.command_file_name = cut(platform::join_path(parts), MAX_TEXT);
+  rs.first_flag_arg = 2;
+  if (rs.args.size() > 2 && !is_switch(rs.args[2])) {
+    rs.procedure_name = cut(platform::dos_upper(rs.args[2]), MAX_TEXT);
+    rs.first_flag_arg = 3;
+  }
+}
+
+// Closes a finished output file; a file whose data could not all be stored
+// must not be run or handed to the linker.
+void close_checked(RunState& rs, std::unique_ptr<platform::TextWriter>& stream, std::string_view name) {
+  if (!stream) return;
+  const bool stored = stream->close();
+  stream.reset();
+  if (!stored) {
+    emit_message(rs, 0, compose("Internal error: Unable to write temporary file %s", {name}));
+    rs.error_flag = true;
+  }
+}
+
+// Streams a pass may have left open; each is closed before its file is deleted.
+void close_leftover_streams(RunState& rs) {
+  rs.input_stream.reset();
+  if (rs.preprocessed_stream) rs.preprocessed_stream->close();
+  rs.preprocessed_stream.reset();
+  if (rs.clp_work_stream) rs.clp_work_stream->close();
+  rs.clp_work_stream.reset();
+  if (rs.batch_stream) rs.batch_stream->close();
+  rs.batch_stream.reset();
+  if (rs.link_stream) rs.link_stream->close();
+  rs.link_stream.reset();
+}
+
+// Creates the three temporary files. False when one could not be made (it
+// has been reported, and what must be removed has been removed).
+bool create_temporaries(RunState& rs) {
+  rs.batch_stream = rs.os.create(".\\TRELKPER.BAT");
+  if (!rs.batch_stream) {
+    emit_message(rs, 0, "Unable to open temporary file TRELKPER.BAT");
+    rs.input_stream.reset();
+    return false;
+  }
+  rs.batch_created = true;
+  rs.batch_stream->write("Echo off\n");
+
+  std::unique_ptr<platform::TextWriter> marker = rs.os.create(".\\TKDUMM.TK$");
+  if (!marker) {
+    emit_message(rs, 0, "Unable to open temporary file TKDUMM.TK$");
+    close_leftover_streams(rs);
+    clean_up_temporaries(rs);
+    return false;
+  }
+  rs.marker_created = true;
+  marker->write("dummy file\n");
+  marker->close();
+
+  rs.link_stream = rs.os.create(".\\TRELKPER.LNK");
+  if (!rs.link_stream) {
+    emit_message(rs, 0, "Unable to open temporary file TRELKPER.LNK");
+    close_leftover_streams(rs);
+    clean_up_temporaries(rs);
+    return false;
+  }
+  rs.link_created = true;
+  return true;
+}
+
+// Decides from what interpretation left whether the batch file runs, and
+// runs it. Answers the exit status.
+int decide_outcome(RunState& rs) {
+  if (rs.error_flag) return EXIT_REPORTED;
+  if (rs.list_procedures) return EXIT_CLEAN;
+  if (!rs.procedure_found) {
+    emit_message(rs, 0, compose("%s %s not found.", {"PROCEDURE", rs.procedure_name}));
+    return EXIT_REPORTED;
+  }
+  if (rs.source_count == 0) {
+    emit_message(rs, 0, "No source files listed in the command file.");
+    return EXIT_REPORTED;
+  }
+  if (!rs.compile_needed) {
+    rs.os.print("Nothing needed compiling.\n");
+    if (!rs.link_objects || rs.syntax_only) return EXIT_CLEAN;
+  }
+  write_trailer(rs);
+  close_checked(rs, rs.batch_stream, "TRELKPER.BAT");
+  if (rs.error_flag) return EXIT_REPORTED;
+  if (rs.os.run_interpreter("TRELKPER") == -1) {
+    emit_message(rs, 0, "Internal error: Unable to load COMMAND.COM");
+    return EXIT_REPORTED;
+  }
+  return EXIT_CLEAN;
+}
+
+}  // namespace
+
+int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
+  RunState rs(os);
+  rs.args = args;
+  if (rs.args.empty()) rs.args.emplace_back("trelk");
+  rs.source_ext = ".PRG";
+  rs.include_ext = ".H";
+  rs.identifiers.clear();
+  rs.ext_rules.clear();
+  rs.objalt_list.clear();
+  rs.library_list.clear();
+  rs.clp_file_list.clear();
+  rs.copied_source_list.clear();
+  rs.command_file_name = ".\\TRELK.TKL";
+
+  os.print("\n\n");
+  if (serve_help(rs)) return EXIT_CLEAN;
+  show_banner(os);
+  os.print("\n");
+  take_positional_arguments(rs);
+
+  rs.input_stream = os.open_read(rs.command_file_name);
+  if (!rs.input_stream) {
+    emit_message(rs, 0, compose("Command file %s not found.", {rs.command_file_name}));
+    return EXIT_REPORTED;
+  }
+  apply_command_line_flags(rs, true);
+  if (!create_temporaries(rs)) return EXIT_REPORTED;
+
+  if (os.find_first(".\\TRELK.OUT")) os.remove("TRELK.OUT");
+  rs.error_flag = false;
+  preprocess_command_file(rs);
+  interpret_commands(rs);
+  rs.input_stream.reset();
+  finish_link_file(rs);
+  close_checked(rs, rs.link_stream, "TRELKPER.LNK");
+
+  const int status = decide_outcome(rs);
+  close_leftover_streams(rs);
+  clean_up_temporaries(rs);
+  return status;
+}
+
+void clean_up_temporaries(RunState& rs) {
+  if (rs.batch_created && rs.delete_temporaries) rs.os.remove("TRELKPER.BAT");
+  if (rs.link_created && rs.delete_temporaries) rs.os.remove("TRELKPER.LNK");
+  if (rs.os.find_first(".\\TRELKPER.CLP")) rs.os.remove("TRELKPER.CLP");
+  if (rs.marker_created) rs.os.remove("TKDUMM.TK$");
+  if (rs.preprocessed_created && rs.delete_temporaries) rs.os.remove("TRELKPER.TK$");
+  if (rs.compile_needed)
+    for (const ClpFile& clp : rs.clp_file_list) rs.os.remove(clp.file_name);
+  if (rs.sources_copied) {
+    for (const CopiedSource& source : rs.copied_source_list)
+      rs.os.remove(".\\" + source.base_name + source.extension);
+    rs.sources_copied = false;
+  }
+}
 
 }  // namespace trelk

@@ -1,11 +1,45 @@
 #include "trelk/planner/ControlPhase.h"
-#include "trelk/driver/RunState.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include <string_view>
+
+#include "trelk/driver/Diagnostics.h"
+#include "trelk/driver/Flags.h"
+#include "trelk/driver/RunState.h"
 
 namespace trelk {
 
-void close_control_phase(RunState& rs) {}
-void derive_linker_kind(RunState& rs) {}
+namespace {
+
+// The one Clipper version TRELK knows; a CLIPVER text need only begin with it.
+constexpr std::string_view SUPPORTED_CLIPPER = "SUMMER87";
+
+}  // namespace
+
+void close_control_phase(RunState& rs) {
+  if (!rs.control_phase) return;
+  // The command line wins over the FLAGS command of the command file.
+  apply_command_line_flags(rs, false);
+
+  const std::string_view version = rs.clipver_text;
+  const bool supported = version.empty() || version.substr(0, SUPPORTED_CLIPPER.size()) == SUPPORTED_CLIPPER;
+  rs.clipper_single_module = supported;
+  rs.clipper_accepts_o = supported;
+  rs.clipper_accepts_q = supported;
+  rs.clipper_accepts_t = supported;
+  if (!supported) report_error(rs, compose("Invalid %s version (Blanks = most recent).", {"CLIPVER"}));
+
+  derive_linker_kind(rs);
+  rs.control_phase = false;
+}
+
+void derive_linker_kind(RunState& rs) {
+  const std::string_view prefix = std::string_view(rs.linker_name).substr(0, 5);
+  if (prefix == "PLINK")
+    rs.linker_kind = LINKER_KIND_PLINK86;
+  else if (prefix == "BLINK")
+    rs.linker_kind = LINKER_KIND_BLINKER;
+  else
+    rs.linker_kind = LINKER_KIND_LINK;
+}
 
 }  // namespace trelk

@@ -1,15 +1,107 @@
 #include "trelk/planner/FileLocator.h"
-#include "trelk/driver/RunState.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include <optional>
+#include <string>
+
+#include "platform/DosPath.h"
+#include "trelk/driver/RunState.h"
 
 namespace trelk {
 
-NameParts split_name(std::string_view name) { return {}; }
-LocateResult search_path_list(RunState& rs, std::string_view list, std::string_view name, std::string_view extension) { return {}; }
-LocateResult locate_file(RunState& rs, std::string_view first_list, std::string_view name, std::string_view extension, std::string_view env_name, std::string_view second_list) { return {}; }
-std::string next_list_name(std::string_view text, std::size_t cursor, bool& more, std::size_t& next) { return {}; }
-void select_alt_object_dir(RunState& rs, std::string_view found_dir) {}
-const std::string& current_object_dir(const RunState& rs) { return rs.objdir; }
+namespace {
+
+// Cuts a text to at most limit characters.
+std::string cut(std::string text, std::size_t limit) {
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}
+
+// Shared by both list sources; element_limit bounds an element taken from an
+// environment variable, whose value TRELK does not otherwise bound.
+LocateResult search_list(RunState& rs, std::string_view list, std::string_view name,
+                         std::string_view extension, std::size_t element_limit) {
+  LocateResult result;
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t end = list.find(';', pos);
+    if (end == std::string_view::npos) end = list.size();
+    std::string element(list.substr(pos, end - pos));
+    if (element.size() > element_limit) element.resize(element_limit);
+    if (!element.empty() && element.back() != '\\') element.push_back('\\');
+    pos = end;
+    if (pos < list.size()) ++pos;  // one ";" only: ";;" is an empty element
+
+    std::string path = element;
+    path.append(name);
+    path.append(extension);
+    if (std::optional<platform::FileStamp> stamp = rs.os.find_first(path)) {
+      result.found = true;
+      result.found_dir = std::move(element);
+      result.stamp = *stamp;
+      return result;
+    }
+    if (pos >= list.size()) return result;
+  }
+}
+
+}  // namespace
+
+NameParts split_name(std::string_view name) {
+  platform::PathParts whole = platform::split_path(name);
+  NameParts parts;
+  parts.drive = std::move(whole.drive);
+  parts.directory = cut(std::move(whole.directory), MAX_DIRECTORY);
+  parts.base = cut(std::move(whole.base), MAX_BASE_NAME);
+  parts.extension = cut(std::move(whole.extension), MAX_EXTENSION);
+  return parts;
+}
+
+LocateResult search_path_list(RunState& rs, std::string_view list, std::string_view name,
+                              std::string_view extension) {
+  return search_list(rs, list, name, extension, std::string_view::npos);
+}
+
+LocateResult locate_file(RunState& rs, std::string_view first_list, std::string_view name,
+                         std::string_view extension, std::string_view env_name,
+                         std::string_view second_list) {
+  LocateResult result = search_path_list(rs, first_list, name, extension);
+  if (result.found) return result;
+  if (std::optional<std::string> value = rs.os.get_env(env_name)) {
+    result = search_list(rs, *value, name, extension, MAX_TEXT);
+    if (result.found) return result;
+  }
+  if (!second_list.empty()) result = search_path_list(rs, second_list, name, extension);
+  return result;
+}
+
+std::string next_list_name(std::string_view text, std::size_t cursor, bool& more, std::size_t& next) {
+  if (cursor > text.size()) cursor = text.size();
+  std::string_view rest = text.substr(cursor);
+  std::size_t comma = rest.find(',');
+  if (comma != std::string_view::npos) {
+    more = true;
+    next = cursor + comma + 1;
+    return std::string(rest.substr(0, comma));
+  }
+  more = false;
+  next = text.size();
+  std::size_t blank = rest.find(' ');
+  return std::string(rest.substr(0, blank));
+}
+
+void select_alt_object_dir(RunState& rs, std::string_view found_dir) {
+  for (ObjAltEntry& entry : rs.objalt_list) {
+    if (entry.source_dir == found_dir) {
+      rs.alt_object_dir_active = true;
+      entry.used_in_clp = true;
+      rs.alt_object_dir = entry.object_dir;
+      return;
+    }
+  }
+}
+
+const std::string& current_object_dir(const RunState& rs) {
+  return rs.alt_object_dir_active ? rs.alt_object_dir : rs.objdir;
+}
 
 }  // namespace trelk

@@ -1,14 +1,143 @@
 #include "trelk/planner/LinkFile.h"
-#include "trelk/driver/RunState.h"
 
-// Placeholder bodies so the tree links; the owner of this file replaces them.
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "trelk/driver/Diagnostics.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/interpreter/LineReader.h"
+#include "trelk/planner/ControlPhase.h"
+#include "trelk/planner/FileLocator.h"
 
 namespace trelk {
 
-void write_object_entry(RunState& rs, std::string_view name, bool has_directory, std::string_view extension) {}
-void handle_object_command(RunState& rs) {}
-void handle_library_command(RunState& rs) {}
-void pass_to_linker(RunState& rs) {}
-void finish_link_file(RunState& rs) {}
+namespace {
+
+bool script_kind(const RunState& rs) {
+  return rs.linker_kind == LINKER_KIND_PLINK86 || rs.linker_kind == LINKER_KIND_BLINKER;
+}
+
+void write(RunState& rs, std::string_view text) {
+  if (rs.link_stream) rs.link_stream->write(text);
+}
+
+// The OBJECT, LIBRARY, SEARCH and ALLOCATE frame: closes the control phase,
+// refuses the command inside a CLP sequence, then hands each name of the
+// list to one_name.
+template <typename OneName>
+void for_each_list_name(RunState& rs, OneName one_name) {
+  rs.command_seen = true;
+  if (rs.control_phase) close_control_phase(rs);
+  if (rs.in_clp_sequence) {
+    report_error(rs, compose("%s command invalid inside %s...%s sequence.", {rs.command_word, "CLP", "ENDCLP"}));
+    return;
+  }
+  // The word stays fixed: the names are reported with it whatever the handler does.
+  const std::string word = rs.command_word;
+  const std::string line = rs.line_buffer;
+  std::size_t cursor = std::min(rs.arg_cursor + word.size(), line.size());
+  for (;;) {
+    cursor = skip_blanks(line, cursor);
+    if (cursor >= line.size()) {
+      report_error(rs, compose("%s filename missing.", {word}));
+      return;
+    }
+    bool more = false;
+    std::size_t next = 0;
+    const NameParts parts = split_name(next_list_name(line, cursor, more, next));
+    if (parts.base.empty())
+      report_error(rs, compose("%s filename missing.", {word}));
+    else
+      one_name(parts, word);
+    if (!more) return;
+    cursor = next;
+  }
+}
+
+void one_object(RunState& rs, const NameParts& parts) {
+  LocateResult found = locate_file(rs, parts.drive + parts.directory, parts.base, ".OBJ", "OBJ", rs.opath);
+  if (!found.found) {
+    report_error(rs, compose("File %s%s not found.", {parts.base, ".OBJ"}));
+    return;
+  }
+  write_object_entry(rs, found.found_dir + parts.base, true, ".OBJ");
+}
+
+void one_library(RunState& rs, const NameParts& parts, const std::string& word) {
+  LocateResult found = locate_file(rs, parts.drive + parts.directory, parts.base, ".LIB", "LIB", rs.lpath);
+  if (!found.found) {
+    report_error(rs, compose("File %s%s not found.", {parts.base, ".LIB"}));
+    return;
+  }
+  std::string path = found.found_dir + parts.base + ".LIB";
+  try {
+    rs.library_list.push_back(LibraryEntry{path});
+  } catch (const std::bad_alloc&) {
+    report_error(rs, "Internal error: Allocation error.");
+    return;
+  }
+  if (!script_kind(rs)) return;
+  std::string_view head = "LIBRARY ";
+  if (word == "SEARCH")
+    head = "SEARCH ";
+  else if (word == "ALLOCATE")
+    head = rs.linker_kind == LINKER_KIND_BLINKER ? "ALLOCATE " : "SEARCH ";
+  write(rs, std::string(head) + path + "\n");
+}
+
+}  // namespace
+
+void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
+                        std::string_view extension) {
+  std::string entry;
+  const bool script = script_kind(rs);
+  if (!script && !rs.first_link_entry) entry = "+\n";
+  if (script) entry += "FILE ";
+  const std::string& dir = current_object_dir(rs);
+  if (!has_directory && !dir.empty()) {
+    entry += dir;
+    entry += '\\';
+  }
+  entry.append(name);
+  entry.append(extension);
+  if (script) entry += '\n';
+  write(rs, entry);
+  rs.first_link_entry = false;
+}
+
+void handle_object_command(RunState& rs) {
+  for_each_list_name(rs, [&rs](const NameParts& parts, const std::string&) { one_object(rs, parts); });
+}
+
+void handle_library_command(RunState& rs) {
+  for_each_list_name(rs, [&rs](const NameParts& parts, const std::string& word) { one_library(rs, parts, word); });
+}
+
+void pass_to_linker(RunState& rs) {
+  rs.command_seen = true;
+  if (!script_kind(rs)) return;
+  const std::string& word = rs.command_word;
+  if (rs.in_clp_sequence) {
+    report_error(rs, compose("%s command invalid inside %s...%s sequence.", {word, "CLP", "ENDCLP"}));
+    return;
+  }
+  if (word == "BLINKER" && rs.linker_kind != LINKER_KIND_BLINKER) return;
+  write(rs, rs.raw_line + "\n");
+}
+
+void finish_link_file(RunState& rs) {
+  if (script_kind(rs)) return;
+  if (rs.output_name.empty() && rs.source_count != 0) rs.output_name = rs.first_object_name;
+  std::string tail = "\n";
+  tail += rs.output_name + "\n";
+  tail += rs.linkmap_text + "\n";
+  for (std::size_t i = 0; i < rs.library_list.size(); ++i) {
+    if (i != 0) tail += "+\n";
+    tail += rs.library_list[i].path;
+  }
+  tail += "\n";
+  write(rs, tail);
+}
 
 }  // namespace trelk

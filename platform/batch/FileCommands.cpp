@@ -1,0 +1,390 @@
+// Copy, Erase/Del, Type, Ren, Cd, Md and Rd. They report failures on the
+// command's output, as COMMAND.COM does, and leave ERRORLEVEL as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/DosPath.h"
+#include "platform/HostPaths.h"
+#include "platform/batch/DosWildcard.h"
+#include "platform/batch/FileSpec.h"
+#include "platform/batch/LineText.h"
+#include "platform/batch/Session.h"
+
+namespace platform::batch {
+
+namespace {
+
+// Copy, Erase and Type switches (/A, /B, /V, /Y, /-Y, /P) change nothing here.
+bool is_switch(std::string_view word) {
+  std::string w = dos_upper(word);
+  return w == "/A" || w == "/B" || w == "/V" || w == "/Y" || w == "/-Y" || w == "/P";
+}
+
+std::vector<std::string> words_without_switches(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::string& w : split_words(text))
+    if (!is_switch(w)) out.push_back(std::move(w));
+  return out;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool read_file(const std::string& host_path, std::string& data) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Copies one file; the copy keeps the source's time stamp, as DOS's does.
+bool copy_one(const std::string& from, const std::string& to) {
+  struct stat st{};
+  std::string data;
+  if (::stat(from.c_str(), &st) != 0 || !read_file(from, data)) return false;
+  int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, data);
+  struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
+  ok = ::futimens(fd, times) == 0 && ok;
+  return ::close(fd) == 0 && ok;
+}
+
+std::string directory_of(const std::string& host_path) {
+  std::size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host_path.substr(0, slash);
+}
+
+bool ends_with_separator(std::string_view spec) {
+  return !spec.empty() && (spec.back() == '\\' || spec.back() == '/' || spec.back() == ':');
+}
+
+std::string without_trailing_separators(std::string_view spec) {
+  std::string s(spec);
+  while (s.size() > 1 && (s.back() == '\\' || s.back() == '/') && !(s.size() == 3 && s[1] == ':'))
+    s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+void Session::cmd_copy(std::string_view rest) {
+  // Sources joined by "+" are combined into one file; the last word is the target.
+  std::string joined;
+  for (const std::string& w : words_without_switches(rest)) joined += w + " ";
+  std::vector<std::string> items;
+  std::vector<bool> joins;  // joins[i]: item i was joined to the one before it by "+"
+  bool pending_plus = false;
+  std::string current;
+  auto flush_item = [&] {
+    if (current.empty()) return;
+    joins.push_back(pending_plus && !items.empty());
+    items.push_back(current);
+    current.clear();
+    pending_plus = false;
+  };
+  for (char c : joined) {
+    if (c == '+') {
+      flush_item();
+      pending_plus = true;
+    } else if (is_blank(c)) {
+      flush_item();
+    } else {
+      current.push_back(c);
+    }
+  }
+  flush_item();
+  if (items.empty()) {
+    out_.line("Required parameter missing");
+    return;
+  }
+  std::size_t source_count = 1;
+  while (source_count < items.size() && joins[source_count]) ++source_count;
+  if (items.size() > source_count + 1) {
+    out_.line("Too many parameters");
+    return;
+  }
+  bool combine = source_count > 1;
+  std::string target_spec = items.size() > source_count ? items[source_count] : std::string();
+
+  std::vector<MatchedFile> sources;
+  for (std::size_t i = 0; i < source_count; ++i) {
+    std::string spec = items[i];
+    if (!has_wildcards(spec) && resolve_directory(paths_, spec)) spec = without_trailing_separators(spec) + "\\*.*";
+    std::vector<MatchedFile> found = expand_file_spec(paths_, spec);
+    if (found.empty()) out_.line("File not found - " + items[i]);
+    for (MatchedFile& f : found) sources.push_back(std::move(f));
+  }
+  int copied = 0;
+  auto report = [&] { out_.line("        " + std::to_string(copied) + " file(s) copied"); };
+  if (sources.empty()) {
+    report();
+    return;
+  }
+
+  // Where each source goes.
+  enum class Mode { Directory, Pattern, File, Null } mode;
+  std::string target_dir;
+  std::string target_file;
+  std::string pattern;
+  if (target_spec.empty()) {
+    mode = Mode::Directory;
+    target_dir = ".";
+  } else if (names_device(target_spec, "NUL")) {
+    mode = Mode::Null;
+  } else if (auto dir = resolve_directory(paths_, target_spec)) {
+    mode = Mode::Directory;
+    target_dir = *dir;
+  } else if (ends_with_separator(target_spec)) {
+    out_.line("Invalid directory");
+    report();
+    return;
+  } else if (has_wildcards(split_spec(target_spec).name)) {
+    SpecParts parts = split_spec(target_spec);
+    auto dir = resolve_directory(paths_, parts.directory);
+    if (!dir) {
+      out_.line("Invalid directory");
+      report();
+      return;
+    }
+    mode = Mode::Pattern;
+    target_dir = *dir;
+    pattern = parts.name;
+  } else {
+    auto host = paths_.resolve_for_create(target_spec);
+    if (!host) {
+      out_.line("File creation error - " + target_spec);
+      report();
+      return;
+    }
+    mode = Mode::File;
+    target_file = *host;
+    combine = combine || sources.size() > 1;  // several files into one are combined
+  }
+
+  if (mode == Mode::Null) {
+    copied = static_cast<int>(sources.size());
+    report();
+    return;
+  }
+  if (combine && mode == Mode::File) {
+    // Combining onto the first source appends the others to it.
+    bool append = same_file(sources.front().host_path, target_file);
+    std::string data;
+    for (std::size_t i = append ? 1 : 0; i < sources.size(); ++i) {
+      if (same_file(sources[i].host_path, target_file)) {
+        out_.line("Content of destination lost before copy");
+        continue;
+      }
+      read_file(sources[i].host_path, data);
+    }
+    int fd = ::open(target_file.c_str(),
+                    O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+    bool ok = fd >= 0 && write_all(fd, data);
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+      out_.line("File creation error - " + target_spec);
+    } else {
+      paths_.note_created(target_file);
+      copied = 1;
+    }
+    report();
+    return;
+  }
+  for (const MatchedFile& src : sources) {
+    std::string target;
+    if (mode == Mode::Directory)
+      target = host_join(target_dir, src.host_name);
+    else if (mode == Mode::Pattern)
+      target = host_join(target_dir, apply_wildcard_name(pattern, src.host_name));
+    else
+      target = target_file;
+    if (mode != Mode::File) {
+      // An existing file of that name in another letter case is the one overwritten.
+      std::string dos_dir = mode == Mode::Directory ? target_spec : split_spec(target_spec).directory;
+      std::string dos_name = target.substr(target.find_last_of('/') + 1);
+      std::string written = dos_dir.empty()                ? dos_name
+                            : ends_with_separator(dos_dir) ? dos_dir + dos_name
+                                                           : dos_dir + "\\" + dos_name;
+      if (auto existing = paths_.resolve_existing(written)) target = *existing;
+    }
+    if (same_file(src.host_path, target)) {
+      out_.line("File cannot be copied onto itself");
+      continue;
+    }
+    if (!copy_one(src.host_path, target)) {
+      out_.line("File creation error - " + target_spec);
+      continue;
+    }
+    paths_.note_created(target);
+    ++copied;
+  }
+  report();
+}
+
+void Session::cmd_erase(std::string_view rest) {
+  std::vector<std::string> specs = words_without_switches(rest);
+  if (specs.empty()) {
+    out_.line("Required parameter missing");
+    return;
+  }
+  for (const std::string& written : specs) {
+    std::string spec = written;
+    if (!has_wildcards(spec) && resolve_directory(paths_, spec))
+      spec = without_trailing_separators(spec) + "\\*.*";
+    if (matches_everything(split_spec(spec).name)) {
+      // The whole directory goes only when the user says so, as on DOS.
+      Output::console().line("All files in directory will be deleted!");
+      Output::console().line("Are you sure (Y/N)?");
+      std::string answer = read_answer();
+      std::string_view a = trim(answer);
+      if (a.empty() || (a[0] != 'Y' && a[0] != 'y')) continue;
+    }
+    std::vector<MatchedFile> files = expand_file_spec(paths_, spec);
+    if (files.empty()) {
+      out_.line("File not found");
+      continue;
+    }
+    for (const MatchedFile& f : files) {
+      if (::unlink(f.host_path.c_str()) == 0)
+        paths_.note_removed(f.host_path);
+      else
+        out_.line("Access denied - " + f.shown);
+    }
+  }
+}
+
+void Session::cmd_type(std::string_view rest) {
+  std::vector<std::string> words = words_without_switches(rest);
+  if (words.empty()) {
+    out_.line("Required parameter missing");
+    return;
+  }
+  std::string data;
+  auto host = has_wildcards(words[0]) ? std::nullopt : paths_.resolve_existing(words[0]);
+  if (!host || !is_normal_file(*host) || !read_file(*host, data)) {
+    out_.line("File not found - " + words[0]);
+    return;
+  }
+  std::size_t eof = data.find('\x1a');
+  if (eof != std::string::npos) data.resize(eof);
+  out_.bytes(data);
+}
+
+void Session::cmd_rename(std::string_view rest) {
+  std::vector<std::string> words = split_words(rest);
+  if (words.size() < 2) {
+    out_.line("Required parameter missing");
+    return;
+  }
+  const std::string& new_name = words[1];
+  if (new_name.find_first_of("\\/:") != std::string::npos) {
+    out_.line("Invalid parameter");
+    return;
+  }
+  std::vector<MatchedFile> files = expand_file_spec(paths_, words[0]);
+  if (files.empty()) {
+    out_.line("Duplicate file name or file not found");
+    return;
+  }
+  std::string dos_dir = split_spec(words[0]).directory;
+  for (const MatchedFile& f : files) {
+    std::string name = has_wildcards(new_name) ? apply_wildcard_name(new_name, f.host_name) : new_name;
+    std::string target = host_join(directory_of(f.host_path), name);
+    auto existing = paths_.resolve_existing(dos_dir + name);
+    if (name.empty() || (existing && !same_file(*existing, f.host_path))) {
+      out_.line("Duplicate file name or file not found");
+      continue;
+    }
+    if (::rename(f.host_path.c_str(), target.c_str()) != 0) {
+      out_.line("Duplicate file name or file not found");
+      continue;
+    }
+    paths_.note_removed(f.host_path);
+    paths_.note_created(target);
+  }
+}
+
+void Session::cmd_cd(std::string_view rest) {
+  std::string_view arg = trim(rest);
+  if (arg.empty() || (arg.size() == 2 && arg[1] == ':')) {
+    out_.line(prompt().substr(0, prompt().size() - 1));
+    return;
+  }
+  auto dir = resolve_directory(paths_, first_word(arg).word);
+  if (!dir || ::chdir(dir->c_str()) != 0) {
+    out_.line("Invalid directory");
+    return;
+  }
+  paths_.forget_all();
+}
+
+void Session::cmd_md(std::string_view rest) {
+  std::string arg = first_word(rest).word;
+  if (arg.empty()) {
+    out_.line("Required parameter missing");
+    return;
+  }
+  auto host = paths_.resolve_for_create(without_trailing_separators(arg));
+  if (!host || ::mkdir(host->c_str(), 0777) != 0) {
+    out_.line("Unable to create directory");
+    return;
+  }
+  paths_.note_created(*host);
+}
+
+void Session::cmd_rd(std::string_view rest) {
+  std::string arg = first_word(rest).word;
+  if (arg.empty()) {
+    out_.line("Required parameter missing");
+    return;
+  }
+  auto dir = resolve_directory(paths_, arg);
+  if (dir) {
+    char here[PATH_MAX];
+    char there[PATH_MAX];
+    if (::realpath(".", here) && ::realpath(dir->c_str(), there) && std::string_view(here) == there) {
+      out_.line("Attempt to remove current directory - " + arg);
+      return;
+    }
+  }
+  if (!dir || ::rmdir(dir->c_str()) != 0) {
+    out_.line("Invalid path, not directory,");
+    out_.line("or directory not empty");
+    return;
+  }
+  paths_.note_removed(*dir);
+}
+
+}  // namespace platform::batch

@@ -1,0 +1,324 @@
+#include "platform/batch/Session.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include "platform/DosPath.h"
+#include "platform/HostPaths.h"
+#include "platform/batch/FileSpec.h"
+#include "platform/batch/HostProgram.h"
+#include "platform/batch/LineText.h"
+#include "platform/batch/ProgramSearch.h"
+
+namespace platform::batch {
+
+namespace {
+
+// Deeper Call chains are taken for a batch file that calls itself without end.
+constexpr int MAX_CALL_DEPTH = 64;
+
+using Handler = void (Session::*)(std::string_view);
+
+// COMMAND.COM's internal commands that this interpreter carries out.
+struct InternalCommand {
+  const char* name;
+  int kind;  // 0: ordinary, 1: Rem, 2: For
+};
+constexpr InternalCommand INTERNAL_COMMANDS[] = {
+    {"REM", 1},   {"FOR", 2},   {"ECHO", 0},  {"IF", 0},     {"GOTO", 0},   {"CALL", 0},
+    {"SET", 0},   {"PAUSE", 0}, {"SHIFT", 0}, {"EXIT", 0},   {"COPY", 0},   {"ERASE", 0},
+    {"DEL", 0},   {"TYPE", 0},  {"REN", 0},   {"RENAME", 0}, {"CD", 0},     {"CHDIR", 0},
+    {"MD", 0},    {"MKDIR", 0}, {"RD", 0},    {"RMDIR", 0},
+};
+
+// The internal command a line starts with: its upper-case name and the text
+// behind the name. "ECHO.", "CD..", "CD\" and "COPY/B" name internal commands
+// too: a name followed directly by one of ".\/:+" ends there.
+struct Dispatch {
+  std::string name;  // empty when the line names a program
+  std::string_view rest;
+};
+
+Dispatch find_internal(std::string_view text) {
+  text = trim_left(text);
+  std::size_t end = 0;
+  while (end < text.size() && !is_blank(text[end])) ++end;
+  std::string word = dos_upper(text.substr(0, end));
+  for (const InternalCommand& c : INTERNAL_COMMANDS) {
+    std::string_view name(c.name);
+    if (word == name) return {std::string(name), text.substr(end)};
+  }
+  for (const InternalCommand& c : INTERNAL_COMMANDS) {
+    std::string_view name(c.name);
+    if (word.size() > name.size() && word.compare(0, name.size(), name) == 0 &&
+        std::string_view(".\\/:+").find(word[name.size()]) != std::string_view::npos)
+      return {std::string(name), text.substr(name.size())};
+  }
+  return {{}, text};
+}
+
+// Batch parameters are split at DOS's delimiters.
+std::vector<std::string> split_params(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  auto delim = [](char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; };
+  while (i < text.size()) {
+    while (i < text.size() && delim(text[i])) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !delim(text[i])) ++i;
+    if (i > start) out.emplace_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+}  // namespace
+
+Session::Session(HostPaths& paths) : paths_(paths), env_(Environment::from_host()) {
+  start_dir_fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+Session::~Session() {
+  if (start_dir_fd_ >= 0) {
+    char here[PATH_MAX];
+    char there[PATH_MAX];
+    bool moved = true;
+    if (::getcwd(here, sizeof here) && ::fchdir(start_dir_fd_) == 0 && ::getcwd(there, sizeof there))
+      moved = std::string_view(here) != std::string_view(there);
+    if (moved) paths_.forget_all();
+    ::close(start_dir_fd_);
+  }
+  std::fflush(stdout);
+}
+
+std::string Session::prompt() const {
+  char here[PATH_MAX];
+  if (!::getcwd(here, sizeof here)) return ">";
+  return std::string(here) + ">";
+}
+
+int Session::run_text(std::string_view text) {
+  std::fflush(stdout);
+  Dispatch d = find_internal(text);
+  if (d.name.empty()) {
+    std::string word = first_word(split_redirections(text).command).word;
+    if (!find_program(paths_, word, env_)) return -1;
+  }
+  run_command_line(text);
+  std::fflush(stdout);
+  return errorlevel_;
+}
+
+bool Session::load_batch(const std::string& host_path, BatchFrame& frame) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  std::size_t eof = data.find('\x1a');  // Ctrl-Z ends a DOS text file
+  if (eof != std::string::npos) data.resize(eof);
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t end = data.find('\n', start);
+    if (end == std::string::npos) end = data.size();
+    std::string line = data.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t nul = line.find('\0');  // a NUL byte ends the line's text
+    if (nul != std::string::npos) line.resize(nul);
+    std::string_view t = trim_left(line);
+    if (!t.empty() && t[0] == ':') {
+      std::string label = dos_upper(first_word(t.substr(1)).word);
+      frame.labels.emplace(label, frame.lines.size());
+    }
+    frame.lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+void Session::run_batch(const std::string& host_path, std::vector<std::string> params) {
+  if (call_depth_ >= MAX_CALL_DEPTH) {
+    out_.line("Batch files nested too deeply");
+    end_all_ = true;
+    return;
+  }
+  BatchFrame frame;
+  if (!load_batch(host_path, frame)) {
+    out_.line("Batch file missing");
+    return;
+  }
+  frame.params = std::move(params);
+  BatchFrame* outer = frame_;
+  frame_ = &frame;
+  ++call_depth_;
+  while (!end_all_) {
+    if (chain_pending_) {
+      chain_pending_ = false;
+      BatchFrame next;
+      if (!load_batch(chain_path_, next)) {
+        out_.line("Batch file missing");
+        break;
+      }
+      next.params = std::move(chain_params_);
+      frame = std::move(next);
+      continue;
+    }
+    if (frame.next >= frame.lines.size()) break;
+    std::string line = frame.lines[frame.next++];
+    run_batch_line(line);
+  }
+  --call_depth_;
+  frame_ = outer;
+}
+
+void Session::run_batch_line(const std::string& raw) {
+  std::string_view t = trim_left(raw);
+  if (t.empty() || t[0] == ':') return;
+  std::string expanded = expand_percents(raw, frame_->params, env_);
+  std::string_view line = trim_left(expanded);
+  bool show = echo_on_;
+  if (!line.empty() && line[0] == '@') {
+    show = false;
+    line = trim_left(line.substr(1));
+  }
+  if (line.empty()) return;
+  if (show) Output::console().line(prompt() + std::string(line));
+  run_command_line(line);
+}
+
+void Session::run_command_line(std::string_view line) {
+  Dispatch d = find_internal(line);
+  if (d.name == "REM") return;
+  if (d.name == "FOR") {
+    cmd_for(d.rest);
+    return;
+  }
+  SplitLine split = split_redirections(line);
+  if (!split.ok) {
+    out_.line("Syntax error");
+    return;
+  }
+  Output saved_out = out_;
+  int saved_in = in_fd_;
+  if (open_redirections(split.redirections)) run_simple(split.command);
+  if (out_.kind() == Output::Kind::File && out_.fd() != saved_out.fd()) ::close(out_.fd());
+  if (in_fd_ != saved_in && in_fd_ >= 0) ::close(in_fd_);
+  out_ = saved_out;
+  in_fd_ = saved_in;
+}
+
+bool Session::open_redirections(const Redirections& r) {
+  if (r.has_input && !names_device(r.input, "CON")) {
+    int fd = -1;
+    if (names_device(r.input, "NUL")) {
+      fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    } else if (auto host = paths_.resolve_existing(r.input)) {
+      fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+      out_.line("File not found");
+      return false;
+    }
+    in_fd_ = fd;
+  }
+  if (r.has_output) {
+    if (names_device(r.output, "NUL")) {
+      out_ = Output::null();
+    } else if (names_device(r.output, "CON")) {
+      out_ = Output::console();
+    } else {
+      auto host = paths_.resolve_for_create(r.output);
+      int fd = -1;
+      if (host && !is_directory(*host))
+        fd = ::open(host->c_str(),
+                    O_WRONLY | O_CREAT | O_CLOEXEC | (r.append ? O_APPEND : O_TRUNC), 0666);
+      if (fd < 0) {
+        out_.line("File creation error");
+        return false;
+      }
+      paths_.note_created(*host);
+      out_ = Output::file(fd);
+    }
+  }
+  return true;
+}
+
+void Session::run_simple(std::string_view command) {
+  command = trim_left(command);
+  if (command.empty()) return;
+  Dispatch d = find_internal(command);
+  static const std::pair<const char*, Handler> handlers[] = {
+      {"ECHO", &Session::cmd_echo},   {"IF", &Session::cmd_if},        {"GOTO", &Session::cmd_goto},
+      {"CALL", &Session::cmd_call},   {"SET", &Session::cmd_set},      {"PAUSE", &Session::cmd_pause},
+      {"SHIFT", &Session::cmd_shift}, {"COPY", &Session::cmd_copy},    {"ERASE", &Session::cmd_erase},
+      {"DEL", &Session::cmd_erase},   {"TYPE", &Session::cmd_type},    {"REN", &Session::cmd_rename},
+      {"RENAME", &Session::cmd_rename}, {"CD", &Session::cmd_cd},      {"CHDIR", &Session::cmd_cd},
+      {"MD", &Session::cmd_md},       {"MKDIR", &Session::cmd_md},     {"RD", &Session::cmd_rd},
+      {"RMDIR", &Session::cmd_rd},
+  };
+  if (d.name.empty()) {
+    WordAndRest w = first_word(command);
+    run_program(w.word, w.rest, false);
+    return;
+  }
+  if (d.name == "REM") return;
+  if (d.name == "FOR") {
+    cmd_for(d.rest);
+    return;
+  }
+  if (d.name == "EXIT") {
+    end_all_ = true;
+    return;
+  }
+  for (const auto& [name, handler] : handlers)
+    if (d.name == name) {
+      (this->*handler)(d.rest);
+      return;
+    }
+}
+
+void Session::run_program(const std::string& word, std::string_view rest, bool is_call) {
+  auto found = find_program(paths_, word, env_);
+  if (!found) {
+    // Unlike COMMAND.COM, a missing program counts as failed: every
+    // "If ERRORLEVEL n" holds, so a missing compiler stops the link.
+    out_.line("Bad command or file name");
+    errorlevel_ = 255;
+    return;
+  }
+  if (found->is_batch) {
+    std::vector<std::string> params = split_params(rest);
+    params.insert(params.begin(), word);
+    if (is_call || frame_ == nullptr) {
+      run_batch(found->host_path, std::move(params));
+    } else {
+      chain_pending_ = true;
+      chain_path_ = found->host_path;
+      chain_params_ = std::move(params);
+    }
+    return;
+  }
+  std::vector<std::string> arguments;
+  for (const std::string& a : split_words(rest)) arguments.push_back(host_argument(paths_, a));
+  ProgramResult r = run_host_program(found->host_path, arguments, env_, in_fd_,
+                                     out_.kind() == Output::Kind::File ? out_.fd() : -1,
+                                     out_.kind() == Output::Kind::Null);
+  paths_.forget_all();
+  if (!r.started) {
+    out_.line("Bad command or file name");
+    errorlevel_ = 255;
+    return;
+  }
+  errorlevel_ = r.exit_code;
+}
+
+}  // namespace platform::batch

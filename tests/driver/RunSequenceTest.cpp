@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/MemoryPlatform.h"
+#include "tests/support/MemoryRun.h"
+#include "trelk/driver/RunSequence.h"
+#include "trelk/driver/RunState.h"
+#include "trelk/help/HelpScreens.h"
+
+namespace {
+
+using trelk_test::MemoryRun;
+using Names = std::vector<std::string>;
+
+const std::string BANNER =
+    "TRELK  v4.1,  04/26/90  the TRELK developers.  A unified MAKE utility.  Help: /?ACEFMV\n";
+// Printed by every run that gets past the help requests.
+const std::string HEADER = "\n\n" + BANNER + "\n";
+const Names TEMPORARIES = {"TRELKPER.BAT", "TKDUMM.TK$", "TRELKPER.LNK", "TRELKPER.TK$"};
+
+// The trailer after compiled sources with the default flags and linker.
+const std::string TRAILER =
+    "If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n"
+    "Echo \b\n"
+    "Echo --- Linking the object files ---\n"
+    "PLINK86 @TRELKPER.LNK >>.\\TRELK.OUT\n"
+    ":TRELKEND\n"
+    "Echo \b\n"
+    "If Not Exist .\\TRELK.OUT goto TRELKNOOUT\n"
+    "Echo \b\n"
+    "Echo --- Displaying compiler/linker messages ---\n"
+    "Type TRELK.OUT\n"
+    "Echo \b\n"
+    "Echo ------------------------------------------------------------\n"
+    "Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n"
+    ":TRELKNOOUT\n"
+    "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n"
+    "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
+
+// The built-in compile step of MAIN.PRG in the current directory.
+const std::string MAIN_STEP =
+    "Echo \b\n"
+    "Echo --- Compiling: MAIN.PRG to .\\MAIN.OBJ ---\n"
+    "Clipper MAIN -m >>.\\TRELK.OUT\n"
+    "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
+    "If ERRORLEVEL 1 Erase .\\MAIN.OBJ >NUL:\n";
+
+// A run whose PROJ.TKL names MAIN.PRG; the object is older than the source
+// unless up_to_date.
+struct ProjectRun : MemoryRun {
+  explicit ProjectRun(const std::string& command_file = "FILE MAIN\n", bool up_to_date = false) {
+    if (up_to_date) os.add_file("MAIN.PRG", "");
+    if (up_to_date) os.tick();
+    os.add_file("MAIN.OBJ", "");
+    if (!up_to_date) os.tick();
+    if (!up_to_date) os.add_file("MAIN.PRG", "");
+    os.add_file("PROJ.TKL", crlf(command_file));
+  }
+};
+
+TEST(RunSequence, CommandFileNameFromTheFirstArgument) {
+  struct Case {
+    Names args;
+    std::string opened;
+  };
+  const std::vector<Case> cases = {
+      {{"proj"}, "PROJ.TKL"},
+      {{"proj.mak"}, "PROJ.MAK"},
+      {{"proj."}, "PROJ."},
+      {{"c:\\work\\proj"}, "C:\\WORK\\PROJ.TKL"},
+      {{"sub.d\\proj", "build", "/C"}, "SUB.D\\PROJ.TKL"},
+      {{"/K-"}, ".\\TRELK.TKL"},
+      {{"-C", "proj"}, ".\\TRELK.TKL"},
+  };
+  for (const Case& c : cases) {
+    MemoryRun run;
+    EXPECT_EQ(run.run(c.args), 1);
+    EXPECT_EQ(run.os.console, HEADER + "[TRELK] Command file " + c.opened + " not found.\n") << c.args[0];
+    EXPECT_TRUE(run.os.created.empty());
+    EXPECT_TRUE(run.os.removed.empty());
+  }
+}
+
+TEST(RunSequence, MissingCommandFileLeavesTheDirectoryUntouched) {
+  MemoryRun run;
+  run.os.add_file("TRELK.OUT", "old");
+  run.os.add_file("TRELKPER.CLP", "old");
+  EXPECT_EQ(run.run({"proj", "/!Z"}), 1);
+  EXPECT_EQ(run.os.console, HEADER + "[TRELK] Command file PROJ.TKL not found.\n");
+  EXPECT_TRUE(run.os.created.empty());
+  EXPECT_TRUE(run.os.removed.empty());
+  EXPECT_EQ(run.os.files.size(), 2u);
+  EXPECT_TRUE(run.os.commands_run.empty());
+}
+
+TEST(RunSequence, BuildCreatesRunsAndRemovesTheTemporaries) {
+  ProjectRun run;
+  run.os.add_file("TRELK.OUT", "from an earlier run");
+  bool old_output_gone = false;
+  run.os.on_run = [&](platform::MemoryPlatform& p) {
+    run.ran = true;
+    run.bat = p.file("TRELKPER.BAT")->contents;
+    old_output_gone = !p.exists("TRELK.OUT");
+    p.add_file("TRELK.OUT", "this run");
+  };
+  EXPECT_EQ(run.run({"PROJ"}), 0);
+  ASSERT_TRUE(run.ran) << run.os.console;
+  EXPECT_TRUE(old_output_gone);
+  EXPECT_EQ(run.os.commands_run, Names{"TRELKPER"});
+  EXPECT_EQ(run.bat, MemoryRun::crlf("Echo off\n" + MAIN_STEP + TRAILER));
+  EXPECT_EQ(run.os.console, HEADER);
+  EXPECT_EQ(Names(run.os.created.begin(), run.os.created.begin() + 4), TEMPORARIES);
+  EXPECT_EQ(run.os.removed, (Names{"TRELK.OUT", "TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$"}));
+  EXPECT_EQ(run.os.file("TRELK.OUT")->contents, "this run");
+  EXPECT_FALSE(run.os.exists("TKDUMM.TK$"));
+}
+
+TEST(RunSequence, MarkerSourceHoldsOneLine) {
+  ProjectRun run;
+  std::string marker;
+  run.os.on_run = [&](platform::MemoryPlatform& p) { marker = p.file("TKDUMM.TK$")->contents; };
+  run.run({"PROJ"});
+  EXPECT_EQ(marker, "dummy file\r\n");
+}
+
+TEST(RunSequence, KeepFlagLeavesBatchLinkAndPreprocessedFiles) {
+  for (const char* keep : {"/!Z", "/!z", "/!-Z"}) {
+    ProjectRun run;
+    run.os.add_file("TRELKPER.CLP", "left by an earlier run");
+    EXPECT_EQ(run.run({"PROJ", keep}), 0);
+    EXPECT_EQ(run.os.removed, (Names{"TRELKPER.CLP", "TKDUMM.TK$"})) << keep;
+    EXPECT_TRUE(run.os.exists("TRELKPER.BAT"));
+    EXPECT_TRUE(run.os.exists("TRELKPER.LNK"));
+    EXPECT_TRUE(run.os.exists("TRELKPER.TK$"));
+    EXPECT_EQ(run.os.file("TRELKPER.BAT")->contents, run.bat);
+  }
+}
+
+TEST(RunSequence, LeftoverClpWorkFileRemovedInCleanUpOrder) {
+  ProjectRun run;
+  run.os.add_file("TRELKPER.CLP", "left by an earlier run");
+  run.run({"PROJ"});
+  EXPECT_EQ(run.os.removed,
+            (Names{"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.CLP", "TKDUMM.TK$", "TRELKPER.TK$"}));
+}
+
+TEST(RunSequence, InterpreterThatCannotStart) {
+  ProjectRun run;
+  run.os.interpreter_result = -1;
+  EXPECT_EQ(run.run({"PROJ"}), 1);
+  EXPECT_EQ(run.os.console, HEADER + "[TRELK] Internal error: Unable to load COMMAND.COM\n");
+  EXPECT_EQ(run.os.removed, (Names{"TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$"}));
+}
+
+TEST(RunSequence, FailingBatchFileIsNotAnErrorOfTheRun) {
+  ProjectRun run;
+  run.os.interpreter_result = 3;
+  EXPECT_EQ(run.run({"PROJ"}), 0);
+  EXPECT_EQ(run.os.console, HEADER);
+}
+
+TEST(RunSequence, Outcomes) {
+  struct Case {
+    const char* label;
+    std::string command_file;
+    bool up_to_date;
+    Names args;
+    int status;
+    bool ran;
+    std::string console;  // after the header
+  };
+  const std::vector<Case> cases = {
+      {"NoSources", "* nothing here\n", false, {"PROJ"}, 1, false,
+       "[TRELK] No source files listed in the command file.\n"},
+      {"ProcedureMissing", "FILE MAIN\n", false, {"PROJ", "build"}, 1, false, "[TRELK] PROCEDURE BUILD not found.\n"},
+      {"UpToDateNoLink", "FILE MAIN\n", true, {"PROJ", "/K-"}, 0, false, "Nothing needed compiling.\n"},
+      {"UpToDateSyntaxOnly", "FILE MAIN\n", true, {"PROJ", "/S"}, 0, false, "Nothing needed compiling.\n"},
+      {"UpToDateLinks", "FILE MAIN\n", true, {"PROJ"}, 0, true, "Nothing needed compiling.\n"},
+      {"FaultyLine", "FILE MAIN\nFLAGS /C\n", false, {"PROJ"}, 1, false,
+       "PROJ.TKL(2): FLAGS command out of sequence.\n"},
+      {"ProcedureSelected", "PROCEDURE BUILD\nFILE MAIN\nRETURN\n", false, {"PROJ", "build"}, 0, true, ""},
+      {"RefusedDefinitionDoesNotStopTheRun", "FILE MAIN\n", false, {"PROJ", "/D=x"}, 0, true,
+       "[TRELK] /D identifiers must not start with =.\n"},
+  };
+  for (const Case& c : cases) {
+    ProjectRun run(c.command_file, c.up_to_date);
+    EXPECT_EQ(run.run(c.args), c.status) << c.label;
+    EXPECT_EQ(run.ran, c.ran) << c.label;
+    EXPECT_EQ(run.os.console, HEADER + c.console) << c.label;
+    for (const std::string& name : TEMPORARIES) EXPECT_FALSE(run.os.exists(name)) << c.label << " " << name;
+  }
+}
+
+TEST(RunSequence, NothingToCompileLinksWithTheShortTrailer) {
+  ProjectRun run("FILE MAIN\n", true);
+  EXPECT_EQ(run.run({"PROJ"}), 0);
+  EXPECT_EQ(run.bat, MemoryRun::crlf("Echo off\n" + TRAILER.substr(TRAILER.find('\n') + 1)));
+}
+
+TEST(RunSequence, ListingProceduresRunsNothing) {
+  ProjectRun run("PROCEDURE ONE\nFILE MAIN\nRETURN\nPROCEDURE TWO\nRETURN\n");
+  EXPECT_EQ(run.run({"PROJ", "/P"}), 0);
+  EXPECT_FALSE(run.ran);
+  for (const std::string& name : TEMPORARIES) EXPECT_FALSE(run.os.exists(name)) << name;
+  EXPECT_NE(run.os.console.find("ONE\n"), std::string::npos) << run.os.console;
+  EXPECT_NE(run.os.console.find("TWO\n"), std::string::npos) << run.os.console;
+}
+
+TEST(RunSequence, DefinitionsOnTheCommandLineReachThePreprocessor) {
+  ProjectRun run("/IFDEF VER\nFILE MAIN\n/ENDIF\n");
+  EXPECT_EQ(run.run({"PROJ", "/Dver=Beta"}), 0);
+  EXPECT_TRUE(run.ran) << run.os.console;
+  ProjectRun without("/IFDEF VER\nFILE MAIN\n/ENDIF\n");
+  EXPECT_EQ(without.run({"PROJ"}), 1);
+  EXPECT_EQ(without.os.console, HEADER + "[TRELK] No source files listed in the command file.\n");
+}
+
+TEST(RunSequence, FailedTemporaryFile) {
+  struct Case {
+    std::string failing;
+    Names created, removed;
+  };
+  const std::vector<Case> cases = {
+      {"TRELKPER.BAT", {}, {}},
+      {"TKDUMM.TK$", {"TRELKPER.BAT"}, {"TRELKPER.BAT"}},
+      {"TRELKPER.LNK", {"TRELKPER.BAT", "TKDUMM.TK$"}, {"TRELKPER.BAT", "TKDUMM.TK$"}},
+  };
+  for (const Case& c : cases) {
+    ProjectRun run;
+    run.os.add_file("TRELK.OUT", "old");
+    run.os.fail_create = {c.failing};
+    EXPECT_EQ(run.run({"PROJ"}), 1) << c.failing;
+    EXPECT_EQ(run.os.console, HEADER + "[TRELK] Unable to open temporary file " + c.failing + "\n");
+    EXPECT_EQ(run.os.created, c.created) << c.failing;
+    EXPECT_EQ(run.os.removed, c.removed) << c.failing;
+    EXPECT_TRUE(run.os.exists("TRELK.OUT"));
+    EXPECT_FALSE(run.ran);
+  }
+}
+
+TEST(RunSequence, HelpRequestsTouchNothing) {
+  struct Case {
+    Names args;
+    const char* selector;  // null: the usage page
+  };
+  const std::vector<Case> cases = {
+      {{}, nullptr}, {{"/"}, nullptr}, {{"-", "proj"}, nullptr}, {{"/?"}, ""},
+      {{"-?f"}, "f"}, {{"/?C2", "x"}, "C2"}, {{"/?X"}, "X"},
+  };
+  for (const Case& c : cases) {
+    MemoryRun run;
+    run.os.add_file("TRELK.TKL", "FILE MAIN\r\n");
+    platform::MemoryPlatform page;
+    if (c.selector)
+      trelk::show_help(page, c.selector);
+    else
+      trelk::show_usage(page);
+    EXPECT_EQ(run.run(c.args), 0);
+    EXPECT_EQ(run.os.console, "\n\n" + page.console);
+    EXPECT_TRUE(run.os.created.empty());
+    EXPECT_TRUE(run.os.read.empty());
+    EXPECT_TRUE(run.os.stamp_lookups.empty());
+  }
+}
+
+TEST(RunSequence, HelpSelectorOnALaterArgumentIsAFlagText) {
+  ProjectRun run;
+  EXPECT_EQ(run.run({"PROJ", "/?F"}), 0);
+  EXPECT_TRUE(run.ran);
+  EXPECT_EQ(run.os.console, HEADER);
+}
+
+TEST(CleanUp, RemovesEverythingTheRunMadeInOrder) {
+  platform::MemoryPlatform os;
+  trelk::RunState rs(os);
+  for (const char* name : {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.CLP", "TKDUMM.TK$", "TRELKPER.TK$", "A.CLP",
+                           "B.CLP", "SRC1.PRG", "SRC2.ASM", "TRELK.OUT"})
+    os.add_file(name, "");
+  rs.batch_created = rs.link_created = rs.marker_created = rs.preprocessed_created = true;
+  rs.compile_needed = true;
+  rs.clp_file_list = {{"A.CLP"}, {"B.CLP"}};
+  rs.copied_source_list = {{"SRC1", ".PRG"}, {"SRC2", ".ASM"}};
+  rs.sources_copied = true;
+  trelk::clean_up_temporaries(rs);
+  EXPECT_EQ(os.removed, (Names{"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.CLP", "TKDUMM.TK$", "TRELKPER.TK$",
+                               "A.CLP", "B.CLP", "SRC1.PRG", "SRC2.ASM"}));
+  EXPECT_FALSE(rs.sources_copied);
+  EXPECT_TRUE(os.exists("TRELK.OUT"));
+}
+
+TEST(CleanUp, KeepsWhatItDidNotMakeOrMayNotDelete) {
+  platform::MemoryPlatform os;
+  trelk::RunState rs(os);
+  for (const char* name : {"TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$", "A.CLP", "SRC1.PRG"})
+    os.add_file(name, "");
+  // Files of the same names that this run did not create stay, and so do
+  // CLP files when nothing was compiled and sources never copied.
+  rs.clp_file_list = {{"A.CLP"}};
+  rs.copied_source_list = {{"SRC1", ".PRG"}};
+  trelk::clean_up_temporaries(rs);
+  EXPECT_TRUE(os.removed.empty());
+
+  // With /!Z only the marker source goes.
+  rs.batch_created = rs.link_created = rs.marker_created = rs.preprocessed_created = true;
+  rs.delete_temporaries = false;
+  trelk::clean_up_temporaries(rs);
+  EXPECT_EQ(os.removed, Names{"TKDUMM.TK$"});
+}
+
+}  // namespace
