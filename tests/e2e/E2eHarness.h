@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,7 +72,10 @@ class Scratch {
 
   Scratch() {
     std::string pattern = (fs::temp_directory_path() / "trelk-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("trelk_e2e: cannot make a scratch directory");
+      std::abort();  // every later step would write outside a scratch area
+    }
     root = pattern;
     work = root / "work";
     keep = root / "keep";

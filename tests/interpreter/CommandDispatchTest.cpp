@@ -5,7 +5,9 @@
 
 #include "platform/MemoryPlatform.h"
 #include "trelk/driver/RunState.h"
+#include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
+#include "tests/support/MemoryRun.h"
 
 namespace {
 
@@ -239,6 +241,56 @@ TEST_F(CommandDispatchTest, BinaryDataIsReadToTheEndWithoutHarm) {
   rs.input_stream = os.open_read("TRELK.TKL");
   trelk::interpret_commands(rs);
   EXPECT_GT(rs.line_number, 100000 / 253);
+}
+
+}  // namespace
+
+namespace {
+
+// The console of a run up to and with the line after the banner.
+std::string run_head() {
+  platform::MemoryPlatform banner_only;
+  trelk::show_banner(banner_only);
+  return "\n\n" + banner_only.console + "\n";
+}
+
+TEST(CommandDispatchRun, ListingOfTheDefaultCommandFile) {
+  trelk_test::MemoryRun run;
+  run.os.add_file("TRELK.TKL", crlf_file({"* default build", "OUTPUT prog", "FILE main",
+                                          "PROCEDURE Build", "FILE a", "RETURN",
+                                          "PROCEDURE Test", "FILE t", "RETURN"}));
+  run.run({"/P"});
+  EXPECT_EQ(run.os.console, run_head() +
+                                "\n--- Procedures found in .\\TRELK.TKL ---\n"
+                                "Command file  .\\TRELK.TKL\n"
+                                "PROCEDURE Build\n"
+                                "PROCEDURE Test\n");
+  EXPECT_FALSE(run.ran);
+  EXPECT_FALSE(run.os.exists("TRELKPER.TK$"));
+}
+
+TEST(CommandDispatchRun, BothPassesReportEveryFaultyLine) {
+  trelk_test::MemoryRun run;
+  run.os.add_file("CMD.TKL", crlf_file({"* faults", "/ELSE", "/IFDEF NOPE", "DOS excluded",
+                                        "/ENDIF", "DOS copy a b", "ENDEXT", "/DEFINE"}));
+  run.run({"cmd"});
+  // The preprocessing pass reports first; its lines then read as empty lines.
+  EXPECT_EQ(run.os.console, run_head() +
+                                "CMD.TKL(2): ELSE command found with no matching IFxxx command.\n"
+                                "CMD.TKL(8): /DEFINE identifier name missing.\n"
+                                "CMD.TKL(6): DOS command invalid in this location.\n"
+                                "CMD.TKL(7): ENDEXT command without matching EXT command.\n");
+  EXPECT_FALSE(run.ran);
+  EXPECT_FALSE(run.os.exists("TRELKPER.TK$"));
+}
+
+TEST(CommandDispatchRun, PreprocessingErrorsAloneDoNotStopTheRun) {
+  trelk_test::MemoryRun run;
+  run.os.add_file("CMD.TKL", crlf_file({"/ENDIF"}));
+  run.run({"cmd"});
+  EXPECT_EQ(run.os.console, run_head() +
+                                "CMD.TKL(1): /ENDIF command found with no matching IFxxx command.\n"
+                                "[TRELK] No source files listed in the command file.\n");
 }
 
 }  // namespace

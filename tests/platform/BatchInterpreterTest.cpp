@@ -120,6 +120,9 @@ struct BatchCase {
   Files after;
 };
 
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
 const BatchCase CASES[] = {
     {"EchoTextSpacerDotAndState", {},
      "Echo off\nEcho Hello  world\nEcho \b\nEcho.\nEcho\nEcho  on\nEcho\n",
@@ -309,6 +312,8 @@ const std::string REPORT_HEAD = "\n--- Displaying compiler/linker messages ---\n
 const std::string REPORT_TAIL =
     "\n------------------------------------------------------------\n"
     "Note: Redirected compiler/linker output is in file TRELK.OUT\n";
+
+void PrintTo(const TrelkBatchCase& c, std::ostream* os) { *os << c.name; }
 
 const TrelkBatchCase TRELK_CASES[] = {
     {"CompileSucceedsAndLinks", 0, true,

@@ -48,6 +48,7 @@ std::string_view rest_of(std::string_view line, std::size_t cursor) {
   return cursor < line.size() ? line.substr(cursor) : std::string_view();
 }
 
+// PLINK86 and BLINKER read a script, which takes OUTPUT where it stands.
 bool script_kind(const RunState& rs) {
   return rs.linker_kind == LINKER_KIND_PLINK86 || rs.linker_kind == LINKER_KIND_BLINKER;
 }

@@ -14,10 +14,12 @@ namespace trelk {
 
 namespace {
 
+// PLINK86 and BLINKER read a script; LINK reads the response file.
 bool script_kind(const RunState& rs) {
   return rs.linker_kind == LINKER_KIND_PLINK86 || rs.linker_kind == LINKER_KIND_BLINKER;
 }
 
+// Command-file text goes in as data; a run whose link file could not be made writes nothing.
 void write(RunState& rs, std::string_view text) {
   if (rs.link_stream) rs.link_stream->write(text);
 }
@@ -55,6 +57,7 @@ void for_each_list_name(RunState& rs, OneName one_name) {
   }
 }
 
+// One OBJECT name: found along the OBJ variable and OPATH, always as .OBJ.
 void one_object(RunState& rs, const NameParts& parts) {
   LocateResult found = locate_file(rs, parts.drive + parts.directory, parts.base, ".OBJ", "OBJ", rs.opath);
   if (!found.found) {
@@ -64,6 +67,8 @@ void one_object(RunState& rs, const NameParts& parts) {
   write_object_entry(rs, found.found_dir + parts.base, true, ".OBJ");
 }
 
+// One library name: found along the LIB variable and LPATH, always as .LIB;
+// kept for the response file, written at once into a script.
 void one_library(RunState& rs, const NameParts& parts, const std::string& word) {
   LocateResult found = locate_file(rs, parts.drive + parts.directory, parts.base, ".LIB", "LIB", rs.lpath);
   if (!found.found) {
