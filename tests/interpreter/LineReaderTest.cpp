@@ -52,7 +52,7 @@ TEST_F(LineReaderTest, SplitsLinesIntoWordAndCursor) {
       {"     ", "     ", "     ", "", 5},
       {"", "", "", "", 0},
       // Only a to z change case.
-      {"caf\xe9 \xe0b{z}", "caf\xe9 \xe0b{z}", "CAF\xe9 \xe0B{Z}", "CAF\xe9", 0},
+      {"caf\xe9 \xe0" "b{z}", "caf\xe9 \xe0" "b{z}", "CAF\xe9 \xe0" "B{Z}", "CAF\xe9", 0},
   };
   std::string bytes;
   for (const auto& c : cases) bytes += c.line + "\r\n";

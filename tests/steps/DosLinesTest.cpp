@@ -208,6 +208,14 @@ TEST_F(DosLinesTest, FileMacroForAClpSequence) {
       {"DOS [$F1E$] [$F1C$]", "DOS [.PRG] [.PRG]", ""},
       {"DOS $F1P$", "DOS ", ""},
   });
+  // A sequence extension unlike the members' tells C from E.
+  rs.step_clp_ext = ".PRX";
+  check_expansions({
+      {"DOS $FC$ $FE$", "DOS .PRX .CLP", ""},
+      {"DOS $F*;NC$", "DOS A.PRX;B.PRX", ""},
+      {"DOS $F*;CE$", "DOS .PRG;.PRG", ""},
+      {"DOS $F*;EC$", "DOS .PRX;.PRX", ""},
+  });
 }
 
 TEST_F(DosLinesTest, ClpMemberListFallbackAndFailure) {
