@@ -287,4 +287,70 @@ TEST_P(DosboxDifferential, BothInterpretersLeaveTheSameFiles) {
 INSTANTIATE_TEST_SUITE_P(TrelkBatchFiles, DosboxDifferential, ::testing::ValuesIn(SCENARIOS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Batch files of the kind users write in DOS lines, run the same way. What
+// differs on purpose (the wording of messages, If Exist of a directory, a
+// missing program, For) is left out here; docs/interpreter.md lists it.
+struct HandBatch {
+  const char* name;
+  std::vector<SetupFile> files;
+  std::string batch;  // "\n" line ends
+  std::vector<StandIn> stand_ins;
+  std::string out_txt;  // what OUT.TXT must hold afterwards, so that equal is not equally empty
+};
+
+const HandBatch HAND_BATCHES[] = {
+    {"EchoIntoFiles", {},
+     "@echo off\necho one > OUT.TXT\necho two>>OUT.TXT\necho  three   >> OUT.TXT\necho.>>OUT.TXT\n"
+     "echo>>OUT.TXT\necho gone >NUL\necho gone >NUL:\nif a==b echo never > EMPTY.TXT\n",
+     {}, "one\r\ntwo\r\n three\r\n\r\nECHO is off.\r\n"},
+    {"CopyEraseAndRename",
+     {{"A.TXT", "a\r\n", 2020}, {"B.TXT", "b\r\n", 2020}, {"C.DAT", "c", 2020}, {"SUB/KEEP.TXT", "k", 2020},
+      {"NOEXT", "n", 2020}},
+     "@echo off\ncopy A.TXT SUB\ncopy B.TXT SUB\\B2.TXT >NUL:\ncopy C.DAT D.DAT\n"
+     "del SUB\\?.TXT\nerase *\nren D.DAT E.DAT\ncopy *.TXT SUB >NUL\ndel *.DAT\ntype SUB\\B2.TXT > OUT.TXT\n",
+     {}, "b\r\n"},
+    {"GotoCallIfAndErrorlevel", {{"FLAG.TXT", "f", 2020}},
+     "@echo off\ngoto start\necho skipped >> OUT.TXT\n:START\nif exist FLAG.TXT echo flag >> OUT.TXT\n"
+     "if not exist NONE.TXT echo none >> OUT.TXT\nif abc==abc echo same >> OUT.TXT\n"
+     "if not abc==ABC echo case >> OUT.TXT\nTOOL\nif errorlevel 2 echo two >> OUT.TXT\n"
+     "if errorlevel 3 echo three >> OUT.TXT\nif not errorlevel 3 echo below >> OUT.TXT\n"
+     "copy FLAG.TXT F2.TXT >NUL:\nif errorlevel 2 echo kept >> OUT.TXT\ncall SUB.BAT\n"
+     "echo back >> OUT.TXT\ngoto :done\necho skipped >> OUT.TXT\n:done\n",
+     {{"TOOL", 2}}, "flag\r\nnone\r\nsame\r\ncase\r\ntwo\r\nbelow\r\nkept\r\nin sub\r\nback\r\n"},
+    {"VariablesAndPercentSigns", {},
+     "@echo off\nset NAME=Value With Blanks\necho %NAME% > OUT.TXT\necho %name%!%%!50%% >> OUT.TXT\n"
+     "echo [%UNSET%] >> OUT.TXT\nset NAME=\necho [%NAME%] >> OUT.TXT\necho 50% >> OUT.TXT\n",
+     {}, "Value With Blanks\r\nValue With Blanks!%!50%\r\n[]\r\n[]\r\n50\r\n"},
+};
+
+class DosboxHandBatch : public DosboxDifferential {};
+
+TEST_F(DosboxHandBatch, EachLeavesTheSameFiles) {
+  for (const HandBatch& b : HAND_BATCHES) {
+    SCOPED_TRACE(b.name);
+    std::string in_dosbox = top.at(std::string("dosbox-") + b.name);
+    std::string in_ours = top.at(std::string("ours-") + b.name);
+    for (const std::string& dir : {in_dosbox, in_ours}) {
+      fs::create_directories(dir);
+      for (const SetupFile& f : b.files) write_file(dir + "/" + f.name, f.bytes);
+      write_file(dir + "/TRELKPER.BAT", dos_text(b.batch));
+      write_file(dir + "/SUB.BAT", dos_text("echo in sub >> OUT.TXT\n"));
+    }
+    for (const StandIn& stand_in : b.stand_ins) {
+      make_dos_stand_in(in_dosbox, stand_in);
+      make_host_stand_in(in_ours, stand_in);
+    }
+    if (HasFatalFailure()) return;
+    run_dosbox(in_dosbox);
+    if (HasFatalFailure()) return;
+    run_ours(in_ours);
+    Files dosbox_files = snapshot(in_dosbox, b.stand_ins);
+    Files our_files = snapshot(in_ours, b.stand_ins);
+    for (Files* files : {&dosbox_files, &our_files})
+      if (files->count("RAN.LOG")) (*files)["RAN.LOG"] = normalise_log((*files)["RAN.LOG"]);
+    EXPECT_EQ(our_files, dosbox_files);
+    EXPECT_EQ(our_files["OUT.TXT"], b.out_txt);
+  }
+}
+
 }  // namespace

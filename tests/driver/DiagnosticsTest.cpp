@@ -47,6 +47,13 @@ TEST_F(DiagnosticsTest, ComposedMessageIsCutTo254Characters) {
   EXPECT_EQ(fits, std::string(200, 'W') + " command already found.");
 }
 
+TEST_F(DiagnosticsTest, PrintedMessageKeepsWithinTheBuffer) {
+  const std::string text = std::string(254, 'x') + "overflow";
+  trelk::emit_message(rs, 0, text);
+  trelk::emit_message(rs, 2, text);
+  EXPECT_EQ(os.console, "[TRELK] " + std::string(254, 'x') + "\nPROJ.TKL(2): " + std::string(254, 'x') + "\n");
+}
+
 TEST_F(DiagnosticsTest, OnceOnlyAndSequenceChecks) {
   rs.command_word = "LINKER";
   rs.line_number = 3;

@@ -30,7 +30,8 @@ void emit_message(RunState& rs, int line, std::string_view text) {
   } else {
     out = rs.command_file_name + "(" + std::to_string(line) + "): ";
   }
-  out.append(text);
+  // Whatever the caller built, a message never outgrows the message buffer.
+  out.append(text.substr(0, MAX_MESSAGE));
   out.push_back('\n');
   rs.os.print(out);
 }

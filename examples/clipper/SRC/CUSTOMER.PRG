@@ -1,0 +1,10 @@
+* CUSTOMER.PRG - browse the customer file
+PROCEDURE Customers
+USE CUSTOMER
+DO WHILE .NOT. EOF()
+   ? Padded(NAME, 30), CITY
+   SKIP
+ENDDO
+USE
+WAIT
+RETURN

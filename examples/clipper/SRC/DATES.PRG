@@ -1,0 +1,4 @@
+* DATES.PRG - a date as text
+FUNCTION DateText
+PARAMETERS day
+RETURN CMONTH(day) + " " + LTRIM(STR(YEAR(day)))
