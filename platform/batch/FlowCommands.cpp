@@ -1,5 +1,5 @@
-// Echo, If, For, Goto, Call, Set, Pause and Shift: the commands that steer a
-// batch file. None of them changes ERRORLEVEL.
+// Echo, If, For, Goto, Call, Set, Path, Pause and Shift: the commands that
+// steer a batch file. None of them changes ERRORLEVEL.
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,7 +41,7 @@ void Session::cmd_echo(std::string_view rest) {
     return;
   }
   if (rest.empty() || (is_blank(rest[0]) && word.empty())) {
-    out_.line(echo_on_ ? "ECHO is on." : "ECHO is off.");
+    out_.line(echo_on_ ? "ECHO is on" : "ECHO is off");
     return;
   }
   // The one character after ECHO separates; everything behind it is shown.
@@ -195,6 +195,17 @@ void Session::cmd_set(std::string_view rest) {
     return;
   }
   env_.set(text.substr(0, eq), text.substr(eq + 1));
+}
+
+void Session::cmd_path(std::string_view rest) {
+  std::string_view text = trim(rest);
+  if (!text.empty() && text[0] == '=') text = trim(text.substr(1));
+  if (text.empty()) {
+    auto path = env_.get("PATH");
+    out_.line(path ? "PATH=" + *path : "No Path");
+    return;
+  }
+  env_.set("PATH", text == ";" ? std::string_view() : text);
 }
 
 std::string Session::read_answer() {

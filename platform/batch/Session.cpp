@@ -32,12 +32,12 @@ constexpr InternalCommand INTERNAL_COMMANDS[] = {
     {"REM", 1},   {"FOR", 2},   {"ECHO", 0},  {"IF", 0},     {"GOTO", 0},   {"CALL", 0},
     {"SET", 0},   {"PAUSE", 0}, {"SHIFT", 0}, {"EXIT", 0},   {"COPY", 0},   {"ERASE", 0},
     {"DEL", 0},   {"TYPE", 0},  {"REN", 0},   {"RENAME", 0}, {"CD", 0},     {"CHDIR", 0},
-    {"MD", 0},    {"MKDIR", 0}, {"RD", 0},    {"RMDIR", 0},
+    {"MD", 0},    {"MKDIR", 0}, {"RD", 0},    {"RMDIR", 0},  {"PATH", 0},
 };
 
 // The internal command a line starts with: its upper-case name and the text
-// behind the name. "ECHO.", "CD..", "CD\" and "COPY/B" name internal commands
-// too: a name followed directly by one of ".\/:+" ends there.
+// behind the name. "ECHO.", "CD..", "CD\", "COPY/B" and "PATH=X" name
+// internal commands too: a name followed directly by one of ".\/:+=;" ends there.
 struct Dispatch {
   std::string name;  // empty when the line names a program
   std::string_view rest;
@@ -55,7 +55,7 @@ Dispatch find_internal(std::string_view text) {
   for (const InternalCommand& c : INTERNAL_COMMANDS) {
     std::string_view name(c.name);
     if (word.size() > name.size() && word.compare(0, name.size(), name) == 0 &&
-        std::string_view(".\\/:+").find(word[name.size()]) != std::string_view::npos)
+        std::string_view(".\\/:+=;").find(word[name.size()]) != std::string_view::npos)
       return {std::string(name), text.substr(name.size())};
   }
   return {{}, text};
@@ -263,7 +263,7 @@ void Session::run_simple(std::string_view command) {
       {"DEL", &Session::cmd_erase},   {"TYPE", &Session::cmd_type},    {"REN", &Session::cmd_rename},
       {"RENAME", &Session::cmd_rename}, {"CD", &Session::cmd_cd},      {"CHDIR", &Session::cmd_cd},
       {"MD", &Session::cmd_md},       {"MKDIR", &Session::cmd_md},     {"RD", &Session::cmd_rd},
-      {"RMDIR", &Session::cmd_rd},
+      {"RMDIR", &Session::cmd_rd},   {"PATH", &Session::cmd_path},
   };
   if (d.name.empty()) {
     WordAndRest w = first_word(command);

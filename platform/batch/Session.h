@@ -55,6 +55,7 @@ class Session {
   void cmd_goto(std::string_view rest);
   void cmd_call(std::string_view rest);
   void cmd_set(std::string_view rest);
+  void cmd_path(std::string_view rest);
   void cmd_pause(std::string_view rest);
   void cmd_shift(std::string_view rest);
   void cmd_copy(std::string_view rest);

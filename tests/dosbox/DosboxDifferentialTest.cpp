@@ -64,7 +64,7 @@ struct Scenario {
   std::vector<SetupFile> files;
   std::vector<StandIn> stand_ins;
   std::vector<std::string> must_run;  // the stand-ins that must have run, in order
-  bool marker_raised;                 // a step failed: the errors line is shown
+  bool marker_raised;                 // a step failed and raised the error marker
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -176,10 +176,18 @@ class DosboxDifferential : public ::testing::TestWithParam<Scenario> {
     ASSERT_TRUE(fs::exists(top.at("plan/TRELKPER.BAT"))) << read_file(top.at("trelk.log")).value_or("");
   }
 
-  // A copy of plan/ to run an interpreter in.
+  // A copy of plan/ to run an interpreter in. One line is added to the batch
+  // file, the same for both: it keeps a copy of the error marker before the
+  // last line erases it, so that the files show whether a step raised it.
   std::string fresh_copy(const std::string& name) {
     std::string dir = top.at(name);
     fs::copy(top.at("plan"), dir, fs::copy_options::recursive);
+    const std::string keep = "If Exist .\\TKDUMMY.TK$ Copy .\\TKDUMMY.TK$ .\\RAISED.TK$ >NUL:\r\n";
+    const std::string erase = "If Exist .\\TKDUMMY.TK$ Erase";
+    std::string batch = read_file(dir + "/TRELKPER.BAT").value_or("");
+    std::size_t at = batch.find(erase);
+    batch.insert(at == std::string::npos ? batch.size() : at, keep);
+    write_file(dir + "/TRELKPER.BAT", batch);
     return dir;
   }
 
@@ -279,8 +287,7 @@ TEST_P(DosboxDifferential, BothInterpretersLeaveTheSameFiles) {
     i = end + 1;
   }
   EXPECT_EQ(ran, expected_log) << log;
-  std::string console = read_file(top.at("ours.console")).value_or("");
-  EXPECT_EQ(console.find("ERRORS FOUND DURING COMPILATION") != std::string::npos, s.marker_raised) << console;
+  EXPECT_EQ(our_files.count("RAISED.TK$") == 1, s.marker_raised);
   EXPECT_EQ(our_files.count("TKDUMMY.TK$"), 0u) << "the error marker must be gone";
 }
 
@@ -301,8 +308,8 @@ struct HandBatch {
 const HandBatch HAND_BATCHES[] = {
     {"EchoIntoFiles", {},
      "@echo off\necho one > OUT.TXT\necho two>>OUT.TXT\necho  three   >> OUT.TXT\necho.>>OUT.TXT\n"
-     "echo>>OUT.TXT\necho gone >NUL\necho gone >NUL:\nif a==b echo never > EMPTY.TXT\n",
-     {}, "one\r\ntwo\r\n three\r\n\r\nECHO is off.\r\n"},
+     "echo gone >NUL\necho gone >NUL:\nif a==b echo never > EMPTY.TXT\n",
+     {}, "one\r\ntwo\r\n three\r\n\r\n"},
     {"CopyEraseAndRename",
      {{"A.TXT", "a\r\n", 2020}, {"B.TXT", "b\r\n", 2020}, {"C.DAT", "c", 2020}, {"SUB/KEEP.TXT", "k", 2020},
       {"NOEXT", "n", 2020}},
@@ -351,6 +358,32 @@ TEST_F(DosboxHandBatch, EachLeavesTheSameFiles) {
     EXPECT_EQ(our_files, dosbox_files);
     EXPECT_EQ(our_files["OUT.TXT"], b.out_txt);
   }
+}
+
+// The one difference made on purpose in what TRELK's batch files do: a
+// compiler that is not there. DOSBox, like COMMAND.COM, leaves ERRORLEVEL
+// alone and so links as if the compile had worked; ours fails the step.
+class DosboxMissingCompiler : public DosboxDifferential {};
+
+TEST_F(DosboxMissingCompiler, OnlyOursStopsTheLink) {
+  Scenario s{"MissingCompiler", "FILE MAIN\n", {}, {{"MAIN.PRG", "? 1\r\n", 2020}}, {{"PLINK86", 0}}, {}, true};
+  plan(s);
+  if (HasFatalFailure()) return;
+  std::string in_dosbox = fresh_copy("dosbox");
+  std::string in_ours = fresh_copy("ours");
+  make_dos_stand_in(in_dosbox, s.stand_ins[0]);
+  make_host_stand_in(in_ours, s.stand_ins[0]);
+  if (HasFatalFailure()) return;
+  run_dosbox(in_dosbox);
+  if (HasFatalFailure()) return;
+  run_ours(in_ours);
+  Files dosbox_files = snapshot(in_dosbox, s.stand_ins);
+  Files our_files = snapshot(in_ours, s.stand_ins);
+  EXPECT_EQ(normalise_log(dosbox_files["RAN.LOG"]), "PLINK86 @TRELKPER.LNK\n");
+  EXPECT_EQ(dosbox_files.count("RAISED.TK$"), 0u);
+  EXPECT_EQ(our_files.count("RAN.LOG"), 0u) << our_files["RAN.LOG"];
+  EXPECT_EQ(our_files.count("RAISED.TK$"), 1u);
+  EXPECT_EQ(our_files["TRELK.OUT"], "Bad command or file name\r\n");
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 const BatchCase CASES[] = {
     {"EchoTextSpacerDotAndState", {},
      "Echo off\nEcho Hello  world\nEcho \b\nEcho.\nEcho\nEcho  on\nEcho\n",
-     "{DIR}>Echo off\nHello  world\n\n\nECHO is off.\n{DIR}>Echo\nECHO is on.\n", 0, {}},
+     "{DIR}>Echo off\nHello  world\n\n\nECHO is off\n{DIR}>Echo\nECHO is on\n", 0, {}},
     {"AtSignHidesOneLine", {}, "@Echo on\n@Echo x\nEcho y\n", "x\n{DIR}>Echo y\ny\n", 0, {}},
     {"GotoMatchesLabelsInAnyCase", {},
      "@Echo off\nGoto sKiP\nEcho skipped\n:SKIP\nEcho after\nGoto :end\nEcho no\n:end\n", "after\n",
@@ -214,6 +214,9 @@ const BatchCase CASES[] = {
     {"ArgumentsInHostSpelling", {{"Main.c", ""}, {"obj/", ""}},
      "@Echo off\nargs MAIN.C OBJ\\NEW.O a\\b -x C:\\nodrive @RESP.LNK\n",
      "[Main.c][obj/NEW.O][a/b][-x][C:/nodrive][@RESP.LNK]\n", 0, {{"Main.c", ""}, {"obj/", ""}}},
+    {"PathChangesWhereProgramsAreFound", {},
+     "@Echo off\nPath ;\nPath\ntool 0\nPath=bin\nPath\ntool 1 again\n",
+     "No Path\nBad command or file name\nPATH=bin\ntool:again\n", 1, {}},
     {"ExitEndsWithTheLastErrorlevel", {}, "@Echo off\ntool 4\nExit\nEcho no\n", "tool:\n", 4, {}},
     {"RenameKeepsTheDirectory", {{"sub/a.c", "x"}, {"sub/b.c", "y"}},
      "@Echo off\nRen SUB\\A.C A.BAK\nRen SUB\\*.C *.OLD\nRen sub\\none.c x.c\nRen sub\\a.bak b.old\n",
