@@ -16,8 +16,9 @@ cd "$work"
   for ((i = 0; i < n; i++)); do printf '{FILE s%d\nINC A,B,C\n}\n' "$i"; done
 } > TRELK.TKL
 {
-  echo "all:"
-  for ((i = 0; i < n; i++)); do printf 'all: s%d.obj\ns%d.obj: s%d.prg a.h b.h c.h\n\ttouch $@\n' "$i" "$i" "$i"; done
+  printf 'all:'
+  for ((i = 0; i < n; i++)); do printf ' s%d.obj' "$i"; done
+  printf '\n%%.obj: %%.prg a.h b.h c.h\n\ttouch $@\n'
 } > Makefile
 {
   printf 'rule cc\n  command = touch $out\n'
@@ -26,7 +27,8 @@ cd "$work"
 for ((i = 0; i < n; i++)); do : > "s$i.prg"; done
 sleep 2
 for ((i = 0; i < n; i++)); do : > "s$i.obj"; done
-command -v ninja >/dev/null && ninja -d quiet >/dev/null 2>&1 || true   # ninja records its log once
+# ninja keeps its own log of what it built: let it build once, so the measured runs are no-ops
+if command -v ninja >/dev/null; then ninja >/dev/null; ninja | grep -q 'no work to do'; fi
 
 measure() {  # name, command...
   local name=$1; shift
@@ -38,5 +40,5 @@ measure() {  # name, command...
     "$(echo "($end - $start) * 1000 / $runs" | bc -l)" "$n" "$runs"
 }
 measure trelk "$trelk" /K-
-command -v make >/dev/null && measure make make -s
+command -v make >/dev/null && measure make make -rs
 command -v ninja >/dev/null && measure ninja ninja

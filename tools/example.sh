@@ -11,7 +11,7 @@ cmake --build build -j"$(nproc)" --target trelk trelkcon >/dev/null
 mkdir -p build/example
 [ -d build/example/hello-c ] || cp -r examples/hello-c build/example/hello-c
 cd build/example/hello-c
-"$top/build/trelk"
+"$top/build/trelk" hello
 if [ -x ./hello ]; then
   echo
   echo "--- running the program TRELK built: ./hello ---"

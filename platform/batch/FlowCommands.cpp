@@ -15,6 +15,9 @@ namespace platform::batch {
 
 namespace {
 
+// More If commands nested in one line than anyone writes.
+constexpr int MAX_IF_DEPTH = 64;
+
 bool is_for_delimiter(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
 
 // Takes the next blank-delimited word off the front of text.
@@ -105,7 +108,16 @@ void Session::cmd_if(std::string_view rest) {
     out_.line("Syntax error");
     return;
   }
-  if (holds != negate) run_simple(command);
+  if (holds == negate) return;
+  // "If a==a If a==a ..." nests one call per If: a long enough line would
+  // otherwise take the whole stack.
+  if (if_depth_ >= MAX_IF_DEPTH) {
+    out_.line("Syntax error");
+    return;
+  }
+  ++if_depth_;
+  run_simple(command);
+  --if_depth_;
 }
 
 void Session::cmd_for(std::string_view rest) {
@@ -175,6 +187,7 @@ void Session::cmd_goto(std::string_view rest) {
     return;
   }
   frame_->next = it->second + 1;
+  jumped_ = true;
 }
 
 void Session::cmd_call(std::string_view rest) {

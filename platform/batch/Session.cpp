@@ -24,15 +24,9 @@ constexpr int MAX_CALL_DEPTH = 64;
 using Handler = void (Session::*)(std::string_view);
 
 // COMMAND.COM's internal commands that this interpreter carries out.
-struct InternalCommand {
-  const char* name;
-  int kind;  // 0: ordinary, 1: Rem, 2: For
-};
-constexpr InternalCommand INTERNAL_COMMANDS[] = {
-    {"REM", 1},   {"FOR", 2},   {"ECHO", 0},  {"IF", 0},     {"GOTO", 0},   {"CALL", 0},
-    {"SET", 0},   {"PAUSE", 0}, {"SHIFT", 0}, {"EXIT", 0},   {"COPY", 0},   {"ERASE", 0},
-    {"DEL", 0},   {"TYPE", 0},  {"REN", 0},   {"RENAME", 0}, {"CD", 0},     {"CHDIR", 0},
-    {"MD", 0},    {"MKDIR", 0}, {"RD", 0},    {"RMDIR", 0},  {"PATH", 0},
+constexpr const char* INTERNAL_COMMANDS[] = {
+    "REM",  "FOR", "ECHO",   "IF", "GOTO",  "CALL", "SET",   "PAUSE", "SHIFT", "EXIT", "COPY", "ERASE",
+    "DEL", "TYPE", "REN", "RENAME", "CD", "CHDIR", "MD", "MKDIR", "RD", "RMDIR", "PATH",
 };
 
 // The internal command a line starts with: its upper-case name and the text
@@ -48,12 +42,9 @@ Dispatch find_internal(std::string_view text) {
   std::size_t end = 0;
   while (end < text.size() && !is_blank(text[end])) ++end;
   std::string word = dos_upper(text.substr(0, end));
-  for (const InternalCommand& c : INTERNAL_COMMANDS) {
-    std::string_view name(c.name);
+  for (std::string_view name : INTERNAL_COMMANDS)
     if (word == name) return {std::string(name), text.substr(end)};
-  }
-  for (const InternalCommand& c : INTERNAL_COMMANDS) {
-    std::string_view name(c.name);
+  for (std::string_view name : INTERNAL_COMMANDS) {
     if (word.size() > name.size() && word.compare(0, name.size(), name) == 0 &&
         std::string_view(".\\/:+=;").find(word[name.size()]) != std::string_view::npos)
       return {std::string(name), text.substr(name.size())};
@@ -176,11 +167,13 @@ void Session::run_batch(const std::string& host_path, std::vector<std::string> p
     std::string line = frame.lines[frame.next++];
     run_batch_line(line);
   }
+  jumped_ = false;  // a jump inside this batch file leaves the caller's line alone
   --call_depth_;
   frame_ = outer;
 }
 
 void Session::run_batch_line(const std::string& raw) {
+  jumped_ = false;
   std::string_view t = trim_left(raw);
   if (t.empty() || t[0] == ':') return;
   std::string expanded = expand_percents(raw, frame_->params, env_);

@@ -46,7 +46,7 @@ class Session {
   void run_simple(std::string_view command);
   bool open_redirections(const Redirections& r);
   void run_program(const std::string& word, std::string_view rest, bool is_call);
-  bool ended() const { return end_all_ || chain_pending_; }
+  bool ended() const { return end_all_ || chain_pending_ || jumped_; }
 
   // Internal commands; each gets the text behind its command word.
   void cmd_echo(std::string_view rest);
@@ -80,7 +80,9 @@ class Session {
   int start_dir_fd_ = -1;    // the directory to return to when the run ends
   BatchFrame* frame_ = nullptr;  // the batch file being run, or none
   int call_depth_ = 0;
+  int if_depth_ = 0;             // If commands inside If commands on this line
   bool in_for_ = false;
+  bool jumped_ = false;          // a Goto ran: the rest of the line (a For loop) is dropped
   bool end_all_ = false;         // Exit, or a missing label: every batch file ends
   bool chain_pending_ = false;   // a batch file named without Call replaces the current one
   std::string chain_path_;

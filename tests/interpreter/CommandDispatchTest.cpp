@@ -12,12 +12,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string crlf_file(const Lines& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
+using crlf_file = trelk_test::crlf_lines;
 
 // The interpretation pass over a command file, read directly (as after a
 // preprocessing pass that kept every line).

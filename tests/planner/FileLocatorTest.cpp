@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/planner/FileLocator.h"
 
@@ -13,20 +14,8 @@ namespace {
 using platform::make_stamp;
 using trelk::LocateResult;
 
-// A MemoryPlatform that also records the order of its directory searches.
-struct RecordingPlatform : platform::MemoryPlatform {
-  std::vector<std::string> lookups;  // every find_first path, as asked
-
-  std::optional<platform::FileStamp> find_first(std::string_view dos_path) override {
-    lookups.emplace_back(dos_path);
-    return MemoryPlatform::find_first(dos_path);
-  }
-};
-
-struct Locator {
-  RecordingPlatform os;
-  trelk::RunState rs{os};
-};
+// A RunState whose disk records the order of its directory searches.
+using Locator = trelk_test::BasicStateFixture<trelk_test::RecordingPlatform>;
 
 TEST(FileLocatorTest, SearchOrderAlongOnePathList) {
   struct Case {

@@ -7,38 +7,19 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/CommandDispatch.h"
 #include "trelk/planner/LinkFile.h"
 
 namespace {
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
-
-// A MemoryPlatform that also records the order of its directory searches.
-struct RecordingPlatform : platform::MemoryPlatform {
-  std::vector<std::string> lookups;
-
-  std::optional<platform::FileStamp> find_first(std::string_view dos_path) override {
-    lookups.emplace_back(dos_path);
-    return MemoryPlatform::find_first(dos_path);
-  }
-};
+using trelk_test::crlf;
 
 // The interpretation pass over CMD.TKL, then the close of the link file, on
 // a disk with the sources A, B, C (objects up to date), the object C:\X\C.OBJ
 // and the libraries L1, L2 in C:\LIBS and X in the current directory.
-struct LinkRun {
-  RecordingPlatform os;
-  trelk::RunState rs{os};
-
+struct LinkRun : trelk_test::BasicStateFixture<trelk_test::RecordingPlatform> {
   LinkRun() {
     for (const char* source : {"A.PRG", "B.PRG", "C.PRG", "C:\\SRC2\\B.PRG"}) os.add_file(source, "");
     os.tick();
@@ -51,15 +32,11 @@ struct LinkRun {
 
   // Interprets the lines ("\n"-separated) and completes the link file.
   void run(const std::string& lines) {
-    os.add_file("CMD.TKL", crlf(lines));
-    rs.input_stream = os.open_read("CMD.TKL");
-    rs.batch_stream = os.create("TRELKPER.BAT");
-    rs.link_stream = os.create("TRELKPER.LNK");
+    open_input("CMD.TKL", crlf(lines));
+    open_streams();
     trelk::interpret_commands(rs);
     trelk::finish_link_file(rs);
   }
-
-  std::string lnk() const { return os.file("TRELKPER.LNK")->contents; }
 };
 
 struct Case {
@@ -184,9 +161,9 @@ TEST(LinkFileTest, ObjectEntryForms) {
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + (c.alt_active ? " alt" : ""));
-    platform::MemoryPlatform os;
-    trelk::RunState rs{os};
-    rs.link_stream = os.create("TRELKPER.LNK");
+    trelk_test::StateFixture f;
+    trelk::RunState& rs = f.rs;
+    f.open_link();
     rs.linker_kind = c.kind;
     rs.objdir = "OBJ";
     rs.alt_object_dir = "ALT";
@@ -194,7 +171,7 @@ TEST(LinkFileTest, ObjectEntryForms) {
     trelk::write_object_entry(rs, "A", false, ".OBJ");
     trelk::write_object_entry(rs, "C:\\B", true, ".OBJ");
     trelk::write_object_entry(rs, "C", false, ".OBJ");
-    EXPECT_EQ(os.file("TRELKPER.LNK")->contents, c.lnk);
+    EXPECT_EQ(f.lnk(), c.lnk);
     EXPECT_FALSE(rs.first_link_entry);
   }
 }

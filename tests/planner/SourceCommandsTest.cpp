@@ -17,14 +17,7 @@ using platform::make_stamp;
 // A stamp n two-second steps after a fixed moment.
 FileStamp at(int steps) { return make_stamp(2025, 6, 1, 10, 0, 2 * steps); }
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using trelk_test::crlf;
 
 // The built-in step for a source in the current directory, default flags, no OBJDIR.
 std::string clipper_step(const std::string& name) {
@@ -37,9 +30,7 @@ std::string clipper_step(const std::string& name) {
 
 // Source commands fed by a small dispatch loop, on the in-memory disk, after
 // the control phase closed for Summer'87 and a PLINK86 script.
-struct Planner {
-  platform::MemoryPlatform os;
-  trelk::RunState rs{os};
+struct Planner : trelk_test::StateFixture {
   // Every command line the loop met that is not a source command, as read.
   std::vector<std::string> others;
 
@@ -51,14 +42,12 @@ struct Planner {
         rs.clipper_accepts_t = true;
     rs.linker_kind = trelk::LINKER_KIND_PLINK86;
     rs.source_count = 1;
-    rs.batch_stream = os.create("TRELKPER.BAT");
-    rs.link_stream = os.create("TRELKPER.LNK");
+    open_streams();
   }
 
   // Interprets the command file's lines ("\n"-separated, each ending in "\n").
   void run(const std::string& lines) {
-    os.add_file("CMD.TKL", crlf(lines));
-    rs.input_stream = os.open_read("CMD.TKL");
+    open_input("CMD.TKL", crlf(lines));
     rs.line_number = 0;
     while (!trelk::next_command_line(rs)) {
       const std::string word = rs.command_word;
@@ -73,8 +62,6 @@ struct Planner {
     }
   }
 
-  std::string bat() const { return os.file("TRELKPER.BAT")->contents; }
-  std::string lnk() const { return os.file("TRELKPER.LNK")->contents; }
   int lookups(const std::string& path) {
     auto it = os.stamp_lookups.find(platform::MemoryPlatform::normalise(path));
     return it == os.stamp_lookups.end() ? 0 : it->second;
@@ -374,7 +361,7 @@ struct ClpMemberTest : SourceCommandsTest {
     rs.clp_ext = ".PRG";
     rs.clp_work_stream = os.create("TRELKPER.CLP");
   }
-  std::string work_file() const { return os.file("TRELKPER.CLP")->contents; }
+  std::string work_file() const { return text("TRELKPER.CLP"); }
 };
 
 TEST_F(ClpMemberTest, ScanListsMembersAndChecksThemAgainstTheGroupObject) {

@@ -202,6 +202,10 @@ const BatchCase CASES[] = {
      "For %%v In (1 2) Do Echo %%v>>F.TXT\nFor %%v In (a) Do For %%w In (b) Do Echo x\nFor x\n",
      "x\ny\nz\nSUB\\a.c\nSUB\\b.c\nFOR cannot be nested\nSyntax error\n", 0,
      {{"sub/", ""}, {"sub/a.c", ""}, {"sub/b.c", ""}, {"sub/c.h", ""}, {"F.TXT", "1\r\n2\r\n"}}},
+    {"GotoLeavesAForLoopButACalledJumpDoesNot", {{"J.BAT", "Echo j\r\nGoto end\r\nEcho no\r\n:end\r\n"}},
+     "@Echo off\nFor %%v In (1 2) Do Goto out\n:out\nEcho out\nFor %%v In (a b) Do Call J\n"
+     "For %%v In (c d) Do Echo %%v\n",
+     "out\nj\nj\nc\nd\n", 0, {{"J.BAT", "Echo j\r\nGoto end\r\nEcho no\r\n:end\r\n"}}},
     {"MissingCommandFailsAndReportsIntoTheRedirection", {},
      "@Echo off\nnosuchcompiler a b >>OUT.TXT\nIf ERRORLEVEL 255 Echo failed\n", "failed\n", 255,
      {{"OUT.TXT", "Bad command or file name\r\n"}}},
@@ -364,6 +368,11 @@ TEST_F(BatchInterpreter, SurvivesBinaryLongLinesAndSelfCalls) {
   junk += std::string(100000, 'L') + "> LONG.TXT\n";
   run(junk);
   EXPECT_EQ(read_file(dir.at("LONG.TXT")).value_or("").size(), 100002u);
+
+  std::string nested;
+  for (int i = 0; i < 20000; ++i) nested += "If a==a ";
+  run("@Echo off\n" + nested + "Echo deep\nIf a==a If b==b Echo shallow\n");
+  EXPECT_EQ(console, "Syntax error\nshallow\n");
 
   run("@Echo off\nEcho x>>DEPTH.TXT\nCall T\n");
   std::string depth = read_file(dir.at("DEPTH.TXT")).value_or("");

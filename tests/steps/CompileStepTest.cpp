@@ -5,45 +5,32 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
 #include "trelk/steps/CompileStep.h"
 
 namespace {
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using trelk_test::crlf;
 
 // A RunState right after the control phase closed for Summer'87, with the
 // interpretation pass's defaults, writing its batch file in memory.
-struct StepBench {
-  platform::MemoryPlatform os;
-  trelk::RunState rs{os};
-
+struct StepBench : trelk_test::StateFixture {
   StepBench() {
     rs.command_file_name = "CMD.TKL";
     rs.pass = 2;
     rs.control_phase = false;
     rs.clipper_single_module = rs.clipper_accepts_o = rs.clipper_accepts_q =
         rs.clipper_accepts_t = true;
-    rs.batch_stream = os.create("TRELKPER.BAT");
+    open_batch();
   }
 
   // Opens the command file (lines "\n"-separated) and reads up to line n.
   void open_at(const std::string& lines, int n) {
-    os.add_file("CMD.TKL", crlf(lines));
-    rs.input_stream = os.open_read("CMD.TKL");
-    rs.line_number = 0;
-    for (int i = 0; i < n; ++i) trelk::next_command_line(rs);
+    open_input("CMD.TKL", crlf(lines));
+    feed(n);
   }
-
-  std::string bat() const { return os.file("TRELKPER.BAT")->contents; }
 };
 
 struct StepCase {

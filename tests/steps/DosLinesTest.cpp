@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
 #include "trelk/steps/DosLines.h"
@@ -19,15 +20,7 @@ const std::string NO_END = "T.TKL(7): Macro error.  No terminating $\n";
 // A message as printed for line 7 of T.TKL.
 std::string msg(const std::string& text) { return "T.TKL(7): " + text + "\n"; }
 
-// Turns "\n" into "\r\n", as the batch file is stored.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using trelk_test::crlf;
 
 // One F macro: the line, its expansion and the console.
 struct FileCase {
@@ -38,18 +31,15 @@ struct FileCase {
 
 // A RunState in the interpretation pass, reading lines as the line reader does,
 // with the current step C:\SRC\MAIN.ASM and the batch file open.
-class DosLinesTest : public ::testing::Test {
+class DosLinesTest : public ::testing::Test, protected trelk_test::StateFixture {
  protected:
-  platform::MemoryPlatform os;
-  trelk::RunState rs{os};
-
   void SetUp() override {
     rs.command_file_name = "T.TKL";
     rs.pass = 2;
     rs.step_dir = "C:\\SRC\\";
     rs.step_name = "MAIN";
     rs.step_ext = ".ASM";
-    rs.batch_stream = os.create("TRELKPER.BAT");
+    open_batch();
   }
 
   // Reads one line at line 7: split and expanded by the line reader.
@@ -64,9 +54,6 @@ class DosLinesTest : public ::testing::Test {
     read(line);
     trelk::write_dos_line(rs);
   }
-
-  // The batch file as it stands (CR LF).
-  std::string batch() const { return os.file("TRELKPER.BAT")->contents; }
 
   // The F macro's value on a line read with the current settings.
   std::string expand(const std::string& line) {
@@ -134,10 +121,10 @@ TEST_F(DosLinesTest, WritesLinesWithRedirection) {
     os.files.clear();
     os.console.clear();
     rs.error_flag = false;
-    rs.batch_stream = os.create("TRELKPER.BAT");
+    open_batch();
     rs.redirect_compile = c.redirect_compile;
     dos(c.line);
-    EXPECT_EQ(batch(), crlf(c.written)) << c.line;
+    EXPECT_EQ(bat(), crlf(c.written)) << c.line;
     EXPECT_EQ(os.console, c.console) << c.line;
     EXPECT_EQ(rs.error_flag, !c.console.empty()) << c.line;
   }
@@ -147,7 +134,7 @@ TEST_F(DosLinesTest, SeveralLinesMakeOneBatchText) {
   dos("DOS tasm /ml $FPN$,$FN$.obj;");
   dos("DOS $*$");
   dos("DOS echo $<$done");
-  EXPECT_EQ(batch(), crlf("tasm /ml C:\\SRC\\MAIN,MAIN.obj; >>.\\TRELK.OUT\n" + STAR1 + "\necho done\n"));
+  EXPECT_EQ(bat(), crlf("tasm /ml C:\\SRC\\MAIN,MAIN.obj; >>.\\TRELK.OUT\n" + STAR1 + "\necho done\n"));
   EXPECT_EQ(os.console, "");
 }
 

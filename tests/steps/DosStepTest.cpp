@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/StateFixture.h"
 #include "platform/TextReader.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
@@ -11,15 +12,7 @@
 
 namespace {
 
-// Turns "\n" into "\r\n", as files are stored.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using trelk_test::crlf;
 
 // The preprocessed command file of these tests: a rule on lines 1-7 whose
 // body holds a wrong line (6), and a block on lines 9-13 with a wrong line (11).
@@ -43,17 +36,15 @@ const std::string STAR1 = "If eRrOrLeVeL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NU
 const std::string STAR2 = "If eRrOrLeVeL 2 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n";
 
 // The interpretation pass standing on a line of COMMAND_FILE, the batch file open.
-class DosStepTest : public ::testing::Test {
+class DosStepTest : public ::testing::Test, protected trelk_test::StateFixture {
  protected:
-  platform::MemoryPlatform os;
-  trelk::RunState rs{os};
   trelk::ExtRule rule;
 
   void SetUp() override {
     rs.command_file_name = "T.TKL";
     rs.pass = 2;
     rs.input_stream = std::make_unique<platform::TextReader>(crlf(COMMAND_FILE));
-    rs.batch_stream = os.create("TRELKPER.BAT");
+    open_batch();
     skip_to_line(1);
     rule.extension = ".ASM";
     rule.ext_line = 1;
@@ -76,8 +67,6 @@ class DosStepTest : public ::testing::Test {
     rs.step_ext = ext;
   }
 
-  std::string batch() const { return os.file("TRELKPER.BAT")->contents; }
-
   // The next line the caller would read.
   std::string next_line() {
     trelk::next_command_line(rs);
@@ -96,12 +85,12 @@ TEST_F(DosStepTest, RuleIsReplayedForEachSourceAndTheStreamComesBack) {
   rs.objdir = "C:\\OBJ";
   trelk::dos_step(rs, &rule);
 
-  EXPECT_EQ(batch(), crlf("Echo --- Compiling: MAIN.ASM to .\\MAIN.OBJ ---\n"
-                          "masm MAIN; >>.\\TRELK.OUT\n" +
-                          STAR1 +
-                          "Echo --- Compiling: C:\\SRC\\UTIL.ASM to C:\\OBJ\\UTIL.OBJ ---\n"
-                          "masm UTIL; >>.\\TRELK.OUT\n" +
-                          STAR1));
+  EXPECT_EQ(bat(), crlf("Echo --- Compiling: MAIN.ASM to .\\MAIN.OBJ ---\n"
+                        "masm MAIN; >>.\\TRELK.OUT\n" +
+                        STAR1 +
+                        "Echo --- Compiling: C:\\SRC\\UTIL.ASM to C:\\OBJ\\UTIL.OBJ ---\n"
+                        "masm UTIL; >>.\\TRELK.OUT\n" +
+                        STAR1));
   // The wrong body line is reported with its own number, once per replay.
   EXPECT_EQ(os.console,
             "T.TKL(6): Invalid command inside EXT...ENDEXT sequence.\n"
@@ -116,9 +105,9 @@ TEST_F(DosStepTest, BlockStepReadsToTheClosingBrace) {
   source("C:\\SRC\\", "A", ".ASM");
   rs.syntax_only = true;  // the banner has no syntax-check form here
   trelk::dos_step(rs, nullptr);
-  EXPECT_EQ(batch(), crlf("Echo --- Compiling: C:\\SRC\\A.ASM to .\\A.OBJ ---\n"
-                          "tasm C:\\SRC\\A >>.\\TRELK.OUT\n" +
-                          STAR2));
+  EXPECT_EQ(bat(), crlf("Echo --- Compiling: C:\\SRC\\A.ASM to .\\A.OBJ ---\n"
+                        "tasm C:\\SRC\\A >>.\\TRELK.OUT\n" +
+                        STAR2));
   EXPECT_EQ(os.console, "T.TKL(11): Invalid command.  Expecting DOS, or }.\n");
   EXPECT_EQ(rs.line_number, 13);
   EXPECT_EQ(next_line(), "FILE NEXT");
@@ -133,9 +122,9 @@ TEST_F(DosStepTest, EndclpBlockNamesTheSequence) {
   rs.step_clp_ext = ".PRG";
   rs.objdir = "OBJ";
   trelk::dos_step(rs, nullptr);
-  EXPECT_EQ(batch(), crlf("Echo --- Compiling: .\\APP.CLP (.PRG) to OBJ\\APP.OBJ ---\n"
-                          "tasm .\\APP\n" +
-                          STAR2));
+  EXPECT_EQ(bat(), crlf("Echo --- Compiling: .\\APP.CLP (.PRG) to OBJ\\APP.OBJ ---\n"
+                        "tasm .\\APP\n" +
+                        STAR2));
   EXPECT_EQ(os.console, "T.TKL(11): Invalid command.  Expecting }.\n");
 }
 
@@ -151,7 +140,7 @@ TEST_F(DosStepTest, BodiesEndAtTheEndOfTheFile) {
   trelk::dos_step(rs, nullptr);
   const std::string step =
       "Echo --- Compiling: X.C to .\\X.OBJ ---\ncl X >>.\\TRELK.OUT\nlink >>.\\TRELK.OUT\n";
-  EXPECT_EQ(batch(), crlf(step + step));
+  EXPECT_EQ(bat(), crlf(step + step));
   EXPECT_EQ(os.console, "");
 }
 
@@ -175,7 +164,7 @@ TEST_F(DosStepTest, PositionFailuresEndTheRuleStep) {
     EXPECT_EQ(os.console, f.console);
     EXPECT_TRUE(rs.error_flag);
     EXPECT_EQ(rs.line_number, 7);
-    EXPECT_EQ(batch(), "");
+    EXPECT_EQ(bat(), "");
     if (!rs.input_stream) rs.input_stream = std::move(stream);
   }
 }

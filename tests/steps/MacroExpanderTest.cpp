@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/steps/MacroExpander.h"
 
@@ -32,24 +33,23 @@ const std::string NO_END = msg("Macro error.  No terminating $");
 void none(trelk::RunState&) {}
 
 // A RunState on the in-memory DOS, as the line reader leaves it before expanding.
-class MacroExpanderTest : public ::testing::Test {
+class MacroExpanderTest : public ::testing::Test, protected trelk_test::StateFixture {
  protected:
-  platform::MemoryPlatform os;
-  trelk::RunState rs{os};
-
-  void SetUp() override {
-    rs.command_file_name = "T.TKL";
-    rs.line_number = 7;
-    rs.command_word = "DOS";
+  // Line 7 of T.TKL, a DOS line.
+  static void at_dos_line(trelk::RunState& state) {
+    state.command_file_name = "T.TKL";
+    state.line_number = 7;
+    state.command_word = "DOS";
   }
+
+  void SetUp() override { at_dos_line(rs); }
 
   void check(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-      platform::MemoryPlatform fresh_os;
-      trelk::RunState state(fresh_os);
-      state.command_file_name = "T.TKL";
-      state.line_number = 7;
-      state.command_word = "DOS";
+      trelk_test::StateFixture fresh;
+      platform::MemoryPlatform& fresh_os = fresh.os;
+      trelk::RunState& state = fresh.rs;
+      at_dos_line(state);
       c.setup(state);
       trelk::expand_macros(state, c.text);
       EXPECT_EQ(state.expanded_line, c.expected) << c.label << ": " << c.text;

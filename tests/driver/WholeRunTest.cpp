@@ -1,0 +1,213 @@
+// Whole runs of TRELK on the in-memory DOS: the command line, the command
+// file, the planner and the batch file's frame meeting in one run, compared
+// as whole files, whole console text and the files a run leaves behind.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/FileStamp.h"
+#include "platform/MemoryPlatform.h"
+#include "tests/support/MemoryRun.h"
+
+namespace {
+
+using trelk_test::MemoryRun;
+using Names = std::vector<std::string>;
+using FileSet = std::set<std::string>;
+
+const std::string HEADER =
+    "\n\nTRELK  v4.1,  04/26/90  the TRELK developers.  A unified MAKE utility.  Help: /?ACEFMV\n\n";
+const std::string SPACER = "Echo \b\n";
+const std::string JUMP = "If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n";
+const std::string END_LABEL = ":TRELKEND\n" + SPACER;
+const std::string REPORT =
+    "If Not Exist .\\TRELK.OUT goto TRELKNOOUT\n" + SPACER +
+    "Echo --- Displaying compiler/linker messages ---\n"
+    "Type TRELK.OUT\n" +
+    SPACER +
+    "Echo ------------------------------------------------------------\n"
+    "Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n"
+    ":TRELKNOOUT\n";
+const std::string ERRORS =
+    "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n"
+    "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
+
+// The link step with the given link line.
+std::string link_step(const std::string& line) {
+  return SPACER + "Echo --- Linking the object files ---\n" + line + "\n";
+}
+
+const std::string PLINK_LINE = "PLINK86 @TRELKPER.LNK >>.\\TRELK.OUT";
+
+// The trailer after compiled sources, default flags.
+std::string trailer(const std::string& line = PLINK_LINE) {
+  return JUMP + link_step(line) + END_LABEL + REPORT + ERRORS;
+}
+
+// The trailer when nothing was compiled and the objects are linked.
+std::string link_only_trailer(const std::string& line = PLINK_LINE) {
+  return link_step(line) + END_LABEL + REPORT + ERRORS;
+}
+
+// The built-in Clipper step of dir+name.PRG into the object directory obj.
+std::string step(const std::string& dir, const std::string& name, const std::string& obj,
+                 const std::string& switches = "") {
+  const std::string target = obj.empty() ? ".\\" + name + ".OBJ" : obj + "\\" + name + ".OBJ";
+  return SPACER + "Echo --- Compiling: " + dir + name + ".PRG to " + target + " ---\n" + "Clipper " + dir +
+         name + " -m " + switches + (obj.empty() ? "" : "-o" + obj + " ") + ">>.\\TRELK.OUT\n" +
+         "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n" + "If ERRORLEVEL 1 Erase " +
+         (obj.empty() ? std::string(".") : obj) + "\\" + name + ".OBJ >NUL:\n";
+}
+
+// The syntax-check step of dir+name.PRG.
+std::string syntax_step(const std::string& dir, const std::string& name) {
+  return SPACER + "Echo --- Checking syntax of: " + dir + name + ".PRG ---\n" + "Clipper " + dir + name +
+         " -m -s >>.\\TRELK.OUT\n";
+}
+
+// A project on the in-memory DOS whose command file is PROJ.TKL. Files are
+// made at a fixed base time unless a later step is asked for.
+struct Project : MemoryRun {
+  // The stamp `steps` two-second steps after the base time.
+  platform::FileStamp at(int steps) const {
+    platform::MemoryPlatform clock;  // every clock starts at the same base time
+    clock.tick(steps);
+    return clock.now();
+  }
+  void file(const std::string& path, int steps = 0, const std::string& contents = "") {
+    os.add_file(path, contents, at(steps));
+  }
+  void command_file(const std::string& text) { os.add_file("PROJ.TKL", crlf(text), at(0)); }
+  FileSet files() const {
+    FileSet names;
+    for (const auto& [name, f] : os.files) names.insert(name);
+    return names;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The Clipper program of the issue: found along the search order, compiled
+// exactly where out of date, linked from a PLINK86 script.
+
+const char* const ISSUE_PROGRAM =
+    "LINKER PLINK86 @$F$\n"
+    "OBJDIR OBJ\n"
+    "FPATH SRC;..\\COMMON\n"
+    "FILE MAIN,UTIL\n"
+    "{FILE REPORT\n"
+    "INC DEFS,PRINT.CH\n"
+    "}\n"
+    "OBJECT ..\\LIB\\EXTRA\n"
+    "LIBRARY MYLIB\n";
+
+const char* const ISSUE_SCRIPT =
+    "FILE OBJ\\MAIN.OBJ\n"
+    "FILE OBJ\\UTIL.OBJ\n"
+    "FILE OBJ\\REPORT.OBJ\n"
+    "FILE ..\\LIB\\EXTRA.OBJ\n"
+    "LIBRARY C:\\LIBS\\MYLIB.LIB\n";
+
+// Sources at step 10, include files at step 5, objects as each case says.
+struct IssueProject : Project {
+  IssueProject() {
+    command_file(ISSUE_PROGRAM);
+    os.set_env("LIB", "C:\\LIBS");
+    file("MAIN.PRG", 10);
+    file("SRC\\UTIL.PRG", 10);
+    file("..\\COMMON\\REPORT.PRG", 10);
+    file("DEFS.H", 5);
+    file("PRINT.CH", 5);
+    file("..\\LIB\\EXTRA.OBJ");
+    file("C:\\LIBS\\MYLIB.LIB");
+  }
+  void objects(int steps) {
+    for (const char* name : {"OBJ\\MAIN.OBJ", "OBJ\\UTIL.OBJ", "OBJ\\REPORT.OBJ"}) file(name, steps);
+  }
+};
+
+const std::string MAIN_STEP = step("", "MAIN", "OBJ");
+const std::string UTIL_STEP = step("SRC\\", "UTIL", "OBJ");
+const std::string REPORT_STEP = step("..\\COMMON\\", "REPORT", "OBJ");
+
+TEST(WholeRun, IssueProgramCompilesExactlyWhatIsOutOfDate) {
+  struct Case {
+    const char* label;
+    std::function<void(IssueProject&)> setup;
+    Names args;
+    bool ran;
+    std::string console;  // after the header
+    std::string bat;      // without "Echo off", when ran
+  };
+  const std::vector<Case> cases = {
+      {"no objects", [](IssueProject&) {}, {"proj"}, true, "",
+       MAIN_STEP + UTIL_STEP + REPORT_STEP + trailer()},
+      {"objects with the sources' stamps", [](IssueProject& p) { p.objects(10); }, {"proj"}, true,
+       "Nothing needed compiling.\n", link_only_trailer()},
+      {"one source a step newer than its object",
+       [](IssueProject& p) {
+         p.objects(10);
+         p.file("SRC\\UTIL.PRG", 11);
+       },
+       {"proj"}, true, "", UTIL_STEP + trailer()},
+      {"the second include file newer than the object",
+       [](IssueProject& p) {
+         p.objects(10);
+         p.file("PRINT.CH", 11);
+       },
+       {"proj"}, true, "", REPORT_STEP + trailer()},
+      {"the first include file newer than the object",
+       [](IssueProject& p) {
+         p.objects(10);
+         p.file("DEFS.H", 11);
+       },
+       {"proj"}, true, "", REPORT_STEP + trailer()},
+      {"/C compiles up-to-date sources", [](IssueProject& p) { p.objects(20); }, {"proj", "/C"}, true, "",
+       MAIN_STEP + UTIL_STEP + REPORT_STEP + trailer()},
+      {"nothing out of date with /K-", [](IssueProject& p) { p.objects(10); }, {"proj", "/K-"}, false,
+       "Nothing needed compiling.\n", ""},
+      {"nothing out of date with /S", [](IssueProject& p) { p.objects(10); }, {"proj", "/S"}, false,
+       "Nothing needed compiling.\n", ""},
+      {"out of date with /K-",
+       [](IssueProject& p) {
+         p.objects(10);
+         p.file("MAIN.PRG", 11);
+       },
+       {"proj", "/K-"}, true, "", MAIN_STEP + JUMP + END_LABEL + REPORT + ERRORS},
+      {"out of date with /K- and /1-",
+       [](IssueProject& p) {
+         p.objects(10);
+         p.file("MAIN.PRG", 11);
+       },
+       {"proj", "/K-1-"}, true, "",
+       SPACER + "Echo --- Compiling: MAIN.PRG to OBJ\\MAIN.OBJ ---\nClipper MAIN -m -oOBJ \n" +
+           "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\nIf ERRORLEVEL 1 Erase OBJ\\MAIN.OBJ >NUL:\n" +
+           JUMP + END_LABEL + ERRORS},
+      {"nothing out of date, /2-", [](IssueProject& p) { p.objects(10); }, {"proj", "/2-"}, true,
+       "Nothing needed compiling.\n", link_step("PLINK86 @TRELKPER.LNK") + END_LABEL + ERRORS},
+      {"/S checks the syntax of the out-of-date sources",
+       [](IssueProject& p) {
+         p.objects(10);
+         p.file("MAIN.PRG", 11);
+       },
+       {"proj", "/S"}, true, "", syntax_step("", "MAIN") + END_LABEL + REPORT},
+  };
+  for (const Case& c : cases) {
+    IssueProject p;
+    c.setup(p);
+    const FileSet before = p.files();
+    p.run(c.args);
+    EXPECT_EQ(p.os.console, HEADER + c.console) << c.label;
+    EXPECT_EQ(p.ran, c.ran) << c.label;
+    if (c.ran) {
+      EXPECT_EQ(p.bat, MemoryRun::crlf("Echo off\n" + c.bat)) << c.label;
+      EXPECT_EQ(p.lnk, MemoryRun::crlf(ISSUE_SCRIPT)) << c.label;
+      EXPECT_EQ(p.os.commands_run, Names{"TRELKPER"}) << c.label;
+    }
+    EXPECT_EQ(p.files(), before) << c.label;
+  }
+}
+
+}  // namespace
