@@ -210,4 +210,112 @@ TEST(WholeRun, IssueProgramCompilesExactlyWhatIsOutOfDate) {
   }
 }
 
+
+// ---------------------------------------------------------------------------
+// The passes over the flags: defaults, command line, FLAGS, command line again.
+
+TEST(WholeRun, CommandLineFlagsWinOverTheFlagsCommand) {
+  struct Case {
+    const char* label;
+    std::string flags_line;  // the FLAGS line of the command file, or none
+    Names args;
+    bool object_current;
+    bool ran;
+    std::string console;
+    std::string bat;
+  };
+  const std::string main_step = step("", "MAIN", "");
+  const std::vector<Case> cases = {
+      {"FLAGS /K cannot undo a command-line /K-", "FLAGS /K\n", {"proj", "/K-"}, true, false,
+       "Nothing needed compiling.\n", ""},
+      {"FLAGS /K- stands when the command line names no K", "FLAGS /K-\n", {"proj"}, true, false,
+       "Nothing needed compiling.\n", ""},
+      {"FLAGS /C compiles an up-to-date source", "FLAGS /C\n", {"proj"}, true, true, "", main_step + trailer()},
+      {"command-line /C- wins over FLAGS /C", "FLAGS /C\n", {"proj", "/C-"}, true, true,
+       "Nothing needed compiling.\n", link_only_trailer()},
+      {"command-line /S wins over FLAGS /S-", "FLAGS /S-\n", {"proj", "/S"}, false, true, "",
+       syntax_step("", "MAIN") + END_LABEL + REPORT},
+      {"FLAGS text behind a D is ignored", "FLAGS /K- /DTEST /S\n", {"proj"}, false, true, "",
+       main_step + JUMP + END_LABEL + REPORT + ERRORS},
+      {"Clipper switches from both places", "FLAGS /Q /V\n", {"proj", "/L-", "/V-"}, false, true, "",
+       step("", "MAIN", "", "-l -q ") + trailer()},
+      {"FLAGS /2- drops the link redirection and the report", "FLAGS /2-\n", {"proj"}, true, true,
+       "Nothing needed compiling.\n", link_step("PLINK86 @TRELKPER.LNK") + END_LABEL + ERRORS},
+      {"command-line flag texts in a row", "", {"proj", "/C", "-c-", "/k-"}, true, false,
+       "Nothing needed compiling.\n", ""},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    p.command_file(c.flags_line + "FILE MAIN\n");
+    p.file("MAIN.PRG", 1);
+    p.file("MAIN.OBJ", c.object_current ? 1 : 0);
+    p.run(c.args);
+    EXPECT_EQ(p.os.console, HEADER + c.console) << c.label;
+    EXPECT_EQ(p.ran, c.ran) << c.label;
+    if (c.ran) EXPECT_EQ(p.bat, MemoryRun::crlf("Echo off\n" + c.bat)) << c.label;
+    EXPECT_EQ(p.files(), (FileSet{"MAIN.OBJ", "MAIN.PRG", "PROJ.TKL"})) << c.label;
+  }
+}
+
+TEST(WholeRun, FlagsCommandTurningOnTheListingListsTheRestOfTheFile) {
+  Project p;
+  p.command_file(
+      "FLAGS /P\n"
+      "FILE MAIN\n"
+      "PROCEDURE Build\n"
+      "FILE GHOST\n"
+      "RETURN\n"
+      "procedure Test\n");
+  p.file("MAIN.PRG");
+  p.run({"proj"});
+  EXPECT_EQ(p.os.console, HEADER + "Command file  PROJ.TKL\nPROCEDURE Build\nprocedure Test\n");
+  EXPECT_FALSE(p.ran);
+  EXPECT_EQ(p.files(), (FileSet{"MAIN.PRG", "PROJ.TKL"}));
+}
+
+// ---------------------------------------------------------------------------
+// Line numbers: one run reports every faulty line with the number it has in
+// the user's command file, across preprocessing, re-read blocks, replayed
+// rules and long lines.
+
+TEST(WholeRun, EveryFaultyLineIsReportedWithItsOwnNumber) {
+  Project p;
+  const std::string long_line = "VERBOSE " + std::string(292, 'X');  // read as 253 + 47 characters
+  p.command_file(
+      "OBJDIR OBJ\n"              // 1
+      "/IFDEF NOPE\n"             // 2
+      "FILE GHOST\n"              // 3
+      "/ENDIF\n"                  // 4
+      "{FILE A,B\n"               // 5
+      "INC MISSING\n"             // 6
+      "}\n"                       // 7
+      "* comment\n"               // 8
+      "EXT .ASM\n"                // 9
+      "\n"                        // 10
+      "DOS masm $F$;\n"           // 11
+      "ENDEXT\n"                  // 12
+      "FILE C.ASM\n"              // 13
+      "FLAGS /C\n"                // 14
+      "OBJDIR X\n"                // 15
+      + long_line + "\n"          // 16 and 17
+      "DOS oops\n"                // 18
+      "FILE GONE\n");             // 19
+  p.file("A.PRG");
+  p.file("B.PRG");
+  p.file("C.ASM");
+  p.file("OBJ\\A.OBJ", 1);
+  p.file("OBJ\\B.OBJ", 1);
+  const FileSet before = p.files();
+  p.run({"proj"});
+  EXPECT_EQ(p.os.console, HEADER +
+                              "PROJ.TKL(6): INC filename not found.\n"
+                              "PROJ.TKL(6): INC filename not found.\n"
+                              "PROJ.TKL(14): FLAGS command out of sequence.\n"
+                              "PROJ.TKL(15): OBJDIR command already found.\n"
+                              "PROJ.TKL(18): DOS command invalid in this location.\n"
+                              "PROJ.TKL(19): File GONE.PRG not found.\n");
+  EXPECT_FALSE(p.ran);
+  EXPECT_EQ(p.files(), before);
+}
+
 }  // namespace

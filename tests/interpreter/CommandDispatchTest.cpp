@@ -4,27 +4,22 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/MemoryRun.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
-#include "tests/support/MemoryRun.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using crlf_file = trelk_test::crlf_lines;
+using trelk_test::crlf_file;
 
 // The interpretation pass over a command file, read directly (as after a
 // preprocessing pass that kept every line).
-struct CommandDispatchTest : ::testing::Test {
-  platform::MemoryPlatform os;
-  trelk::RunState rs{os};
-
+struct CommandDispatchTest : ::testing::Test, trelk_test::StateFixture {
   // The handlers write where a run would have them write.
-  void SetUp() override {
-    rs.batch_stream = os.create("TRELKPER.BAT");
-    rs.link_stream = os.create("TRELKPER.LNK");
-  }
+  void SetUp() override { open_streams(); }
 
   void fresh_run() {
     os.files.erase("TRELK.TKL");
@@ -36,14 +31,13 @@ struct CommandDispatchTest : ::testing::Test {
   // Runs the pass on the lines; flags are the command-line flag arguments.
   void interpret(const Lines& lines, const std::string& procedure = "",
                  const std::vector<std::string>& flags = {}) {
-    os.add_file("TRELK.TKL", crlf_file(lines));
+    open_input("TRELK.TKL", crlf_file(lines));
     rs.command_file_name = ".\\TRELK.TKL";
     rs.procedure_name = procedure;
     rs.args = {"trelk"};
     if (!procedure.empty()) rs.args.push_back(procedure);
     rs.first_flag_arg = static_cast<int>(rs.args.size());
     rs.args.insert(rs.args.end(), flags.begin(), flags.end());
-    rs.input_stream = os.open_read("TRELK.TKL");
     trelk::interpret_commands(rs);
   }
 };
@@ -202,10 +196,9 @@ TEST_F(CommandDispatchTest, DefaultsOverwriteWhatCameBefore) {
 }
 
 TEST_F(CommandDispatchTest, LastLineWithoutLineEndIsNotDispatched) {
-  os.add_file("TRELK.TKL", "INC\r\nDOS");
+  open_input("TRELK.TKL", "INC\r\nDOS");
   rs.command_file_name = ".\\TRELK.TKL";
   rs.args = {"trelk"};
-  rs.input_stream = os.open_read("TRELK.TKL");
   trelk::interpret_commands(rs);
   EXPECT_EQ(os.console, ".\\TRELK.TKL(1): INC command invalid in this location.\n");
 }
@@ -230,10 +223,9 @@ TEST_F(CommandDispatchTest, BinaryDataIsReadToTheEndWithoutHarm) {
     char c = static_cast<char>((state >> 24) & 0xff);
     bytes.push_back(c == '\x1a' ? ' ' : c);  // Ctrl-Z would end the file at once
   }
-  os.add_file("TRELK.TKL", bytes + "\r\n");
+  open_input("TRELK.TKL", bytes + "\r\n");
   rs.command_file_name = ".\\TRELK.TKL";
   rs.args = {"trelk"};
-  rs.input_stream = os.open_read("TRELK.TKL");
   trelk::interpret_commands(rs);
   EXPECT_GT(rs.line_number, 100000 / 253);
 }

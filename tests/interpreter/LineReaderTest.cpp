@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
 
@@ -12,14 +13,10 @@ namespace {
 using trelk::NO_POSITION;
 
 // A RunState reading the given bytes as its command file.
-struct LineReaderTest : ::testing::Test {
-  platform::MemoryPlatform os;
-  trelk::RunState rs{os};
-
+struct LineReaderTest : ::testing::Test, trelk_test::StateFixture {
   void open(const std::string& bytes) {
-    os.add_file("CMD.TKL", bytes);
+    open_input("CMD.TKL", bytes);
     rs.command_file_name = "CMD.TKL";
-    rs.input_stream = os.open_read("CMD.TKL");
     ASSERT_TRUE(rs.input_stream);
   }
 

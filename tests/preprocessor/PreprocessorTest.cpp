@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/Flags.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
@@ -15,34 +16,24 @@ namespace {
 using Lines = std::vector<std::string>;
 using Names = std::vector<std::pair<std::string, std::string>>;
 
-// Lines as a text file stores them.
-std::string crlf_file(const Lines& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
+using trelk_test::crlf_file;
 
 // A run's state with the command file CMD.TKL open, ready for the pass.
-struct PreprocessorTest : ::testing::Test {
-  platform::MemoryPlatform os;
-  trelk::RunState rs{os};
-
+struct PreprocessorTest : ::testing::Test, trelk_test::StateFixture {
   void open(const std::string& bytes, const std::string& procedure = "") {
-    os.add_file("CMD.TKL", bytes);
+    open_input("CMD.TKL", bytes);
     rs.command_file_name = "CMD.TKL";
     rs.procedure_name = procedure;
     rs.args = {"trelk", "CMD"};
     if (!procedure.empty()) rs.args.push_back(procedure);
     rs.first_flag_arg = static_cast<int>(rs.args.size());
-    rs.input_stream = os.open_read("CMD.TKL");
   }
 
   // Runs the pass; answers TRELKPER.TK$ as stored.
   std::string preprocess(const Lines& lines, const std::string& procedure = "") {
     open(crlf_file(lines), procedure);
     trelk::preprocess_command_file(rs);
-    const auto* f = os.file("TRELKPER.TK$");
-    return f ? f->contents : "<missing>";
+    return text("TRELKPER.TK$");
   }
 
   // The state a new run starts the pass from.
@@ -114,7 +105,7 @@ TEST_F(PreprocessorTest, PreprocessedFileReadsBackWithTheSameLineNumbers) {
                       "\r\n" + std::string("FILE b\0junk\r\n", 13) + "FILE c\r\nFILE unended";
   open(bytes);
   trelk::preprocess_command_file(rs);
-  EXPECT_EQ(os.file("TRELKPER.TK$")->contents,
+  EXPECT_EQ(text("TRELKPER.TK$"),
             crlf_file({"FILE a", std::string(253, 'x'), std::string(47, 'x'),
                        std::string(253, 'y'), "FILE b", "FILE c"}));
   // The reopened file gives the interpretation pass the same reads again.
@@ -302,7 +293,7 @@ TEST_F(PreprocessorTest, CommandLineDefinitionIsSeenByIfdef) {
   rs.first_flag_arg = 2;
   trelk::apply_command_line_flags(rs, true);  // as the run sequence does
   trelk::preprocess_command_file(rs);
-  EXPECT_EQ(os.file("TRELKPER.TK$")->contents, crlf_file({"", "FILE dbg", "", "", ""}));
+  EXPECT_EQ(text("TRELKPER.TK$"), crlf_file({"", "FILE dbg", "", "", ""}));
   // The pass applies the flags again without /D: nothing is defined twice.
   EXPECT_EQ(identifiers(), (Names{{"DEBUG", ""}}));
 }
@@ -313,7 +304,7 @@ TEST_F(PreprocessorTest, ListingLeavesThePreprocessedFileEmpty) {
   trelk::preprocess_command_file(rs);
   EXPECT_TRUE(rs.list_procedures);
   EXPECT_TRUE(rs.preprocessed_created);
-  EXPECT_EQ(os.file("TRELKPER.TK$")->contents, "");
+  EXPECT_EQ(text("TRELKPER.TK$"), "");
   // The listing reads the command file itself.
   ASSERT_TRUE(rs.input_stream);
   ASSERT_FALSE(trelk::read_line(rs));
@@ -342,13 +333,13 @@ struct NoReopenPlatform : platform::MemoryPlatform {
 };
 
 TEST(PreprocessorReopen, FailureLeavesNoInputStream) {
-  NoReopenPlatform os;
-  trelk::RunState rs{os};
-  os.add_file("CMD.TKL", "FILE a\r\n");
+  trelk_test::BasicStateFixture<NoReopenPlatform> f;
+  NoReopenPlatform& os = f.os;
+  trelk::RunState& rs = f.rs;
+  f.open_input("CMD.TKL", "FILE a\r\n");
   rs.command_file_name = "CMD.TKL";
   rs.args = {"trelk", "CMD"};
   rs.first_flag_arg = 2;
-  rs.input_stream = os.open_read("CMD.TKL");
   trelk::preprocess_command_file(rs);
   EXPECT_EQ(os.console, "[TRELK] Unable to open TRELKPER.TK$\n");
   EXPECT_TRUE(rs.error_flag);

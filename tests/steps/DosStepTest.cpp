@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/MemoryPlatform.h"
-#include "tests/support/StateFixture.h"
 #include "platform/TextReader.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
 #include "trelk/steps/CompileStep.h"
