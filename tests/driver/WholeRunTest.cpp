@@ -3,6 +3,7 @@
 // as whole files, whole console text and the files a run leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -257,7 +258,7 @@ TEST(WholeRun, CommandLineFlagsWinOverTheFlagsCommand) {
   }
 }
 
-TEST(WholeRun, FlagsCommandTurningOnTheListingListsTheRestOfTheFile) {
+TEST(WholeRun, FlagsCommandTurningOnTheListingBuildsNothing) {
   Project p;
   p.command_file(
       "FLAGS /P\n"
@@ -268,7 +269,10 @@ TEST(WholeRun, FlagsCommandTurningOnTheListingListsTheRestOfTheFile) {
       "procedure Test\n");
   p.file("MAIN.PRG");
   p.run({"proj"});
-  EXPECT_EQ(p.os.console, HEADER + "Command file  PROJ.TKL\nPROCEDURE Build\nprocedure Test\n");
+  // The listing reads the preprocessed file, which ends with the RETURN of
+  // the procedure the top of the file opened; no "Command file" line, since
+  // the lines before the FLAGS line were the build.
+  EXPECT_EQ(p.os.console, HEADER + "PROCEDURE Build\n");
   EXPECT_FALSE(p.ran);
   EXPECT_EQ(p.files(), (FileSet{"MAIN.PRG", "PROJ.TKL"}));
 }
@@ -286,14 +290,14 @@ TEST(WholeRun, EveryFaultyLineIsReportedWithItsOwnNumber) {
       "/IFDEF NOPE\n"             // 2
       "FILE GHOST\n"              // 3
       "/ENDIF\n"                  // 4
-      "{FILE A,B\n"               // 5
-      "INC MISSING\n"             // 6
-      "}\n"                       // 7
-      "* comment\n"               // 8
-      "EXT .ASM\n"                // 9
-      "\n"                        // 10
-      "DOS masm $F$;\n"           // 11
-      "ENDEXT\n"                  // 12
+      "EXT .ASM\n"                // 5
+      "\n"                        // 6
+      "DOS masm $F$;\n"           // 7
+      "ENDEXT\n"                  // 8
+      "{FILE A,B\n"               // 9
+      "INC MISSING\n"             // 10
+      "}\n"                       // 11
+      "* comment\n"               // 12
       "FILE C.ASM\n"              // 13
       "FLAGS /C\n"                // 14
       "OBJDIR X\n"                // 15
@@ -308,14 +312,209 @@ TEST(WholeRun, EveryFaultyLineIsReportedWithItsOwnNumber) {
   const FileSet before = p.files();
   p.run({"proj"});
   EXPECT_EQ(p.os.console, HEADER +
-                              "PROJ.TKL(6): INC filename not found.\n"
-                              "PROJ.TKL(6): INC filename not found.\n"
+                              "PROJ.TKL(10): INC filename not found.\n"
+                              "PROJ.TKL(10): INC filename not found.\n"
                               "PROJ.TKL(14): FLAGS command out of sequence.\n"
                               "PROJ.TKL(15): OBJDIR command already found.\n"
                               "PROJ.TKL(18): DOS command invalid in this location.\n"
                               "PROJ.TKL(19): File GONE.PRG not found.\n");
   EXPECT_FALSE(p.ran);
   EXPECT_EQ(p.files(), before);
+}
+
+// ---------------------------------------------------------------------------
+// The link file in its two forms, from sources, a CLP group, OBJECT and the
+// three library commands, with OUTPUT and LINKMAP written where the linker
+// kind wants them.
+
+TEST(WholeRun, LinkFileFormsFromEveryKindOfEntry) {
+  struct Case {
+    const char* label;
+    std::string linker_line;
+    std::string output_line;  // stands after the build commands
+    std::string link_line;
+    std::string lnk;
+  };
+  const std::string libs = "C:\\LIBS\\";
+  const std::vector<Case> cases = {
+      {"response file", "LINKER link /noi\n", "OUTPUT prog.exe\n", "LINK /NOI @TRELKPER.LNK >>.\\TRELK.OUT",
+       "OBJ\\A.OBJ+\nOBJ\\APP.OBJ+\nC:\\X\\EXTRA.OBJ\nPROG.EXE\nProg.map\n" + libs + "L1.LIB+\n" + libs +
+           "L2.LIB+\n" + libs + "L3.LIB\n"},
+      {"response file named after the first source", "LINKER LINK @$F$\n", "",
+       "LINK @TRELKPER.LNK >>.\\TRELK.OUT",
+       "OBJ\\A.OBJ+\nOBJ\\APP.OBJ+\nC:\\X\\EXTRA.OBJ\nA\nProg.map\n" + libs + "L1.LIB+\n" + libs + "L2.LIB+\n" +
+           libs + "L3.LIB\n"},
+      {"PLINK86 script", "LINKER PLINK86$<$\n", "OUTPUT prog.exe\n", "PLINK86 @TRELKPER.LNK",
+       "MAP = Prog.map /M\nLIBRARY " + libs + "L1.LIB\nFILE OBJ\\A.OBJ\nFILE OBJ\\APP.OBJ\nFILE C:\\X\\EXTRA.OBJ\n" +
+           "SEARCH " + libs + "L2.LIB\nSEARCH " + libs + "L3.LIB\nVerbose\nOUTPUT PROG.EXE\n"},
+      {"BLINKER script", "LINKER BLINKER\n", "OUTPUT prog.exe\n", "BLINKER @TRELKPER.LNK >>.\\TRELK.OUT",
+       "LIBRARY " + libs + "L1.LIB\nFILE OBJ\\A.OBJ\nFILE OBJ\\APP.OBJ\nFILE C:\\X\\EXTRA.OBJ\n" + "SEARCH " + libs +
+           "L2.LIB\nALLOCATE " + libs + "L3.LIB\nVerbose\nBlinker executable compress\nOUTPUT PROG.EXE\n"},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    p.command_file(c.linker_line +
+                   "LINKMAP Prog.map /M\n"
+                   "OBJDIR OBJ\n"
+                   "LIBRARY L1\n"
+                   "FILE A\n"
+                   "CLP APP\n"
+                   "FILE B,C\n"
+                   "ENDCLP\n"
+                   "OBJECT C:\\X\\EXTRA.ABC\n"
+                   "SEARCH L2\n"
+                   "ALLOCATE L3.XYZ\n"
+                   "Verbose\n"
+                   "Blinker executable compress\n" +
+                   c.output_line);
+    p.os.set_env("LIB", "C:\\LIBS");
+    for (const char* name : {"A.PRG", "B.PRG", "C.PRG", "C:\\X\\EXTRA.OBJ", "C:\\LIBS\\L1.LIB", "C:\\LIBS\\L2.LIB",
+                             "C:\\LIBS\\L3.LIB"})
+      p.file(name);
+    p.file("OBJ\\A.OBJ", 1);
+    p.file("OBJ\\APP.OBJ", 1);
+    const FileSet before = p.files();
+    p.run({"proj"});
+    EXPECT_EQ(p.os.console, HEADER + "Nothing needed compiling.\n") << c.label;
+    EXPECT_EQ(p.lnk, MemoryRun::crlf(c.lnk)) << c.label;
+    EXPECT_EQ(p.bat, MemoryRun::crlf("Echo off\n" + link_only_trailer(c.link_line))) << c.label;
+    EXPECT_EQ(p.files(), before) << c.label;
+  }
+}
+
+TEST(WholeRun, ResponseFileOutputNameComesFromTheFirstSourceOrItsGroup) {
+  struct Case {
+    const char* label;
+    std::string build;
+    std::string lnk;
+  };
+  const std::vector<Case> cases = {
+      {"group first", "CLP APP.PRG\nFILE B\nENDCLP\nFILE A\n", "APP.OBJ+\nA.OBJ\nAPP\n\n\n"},
+      {"object first, then a source", "OBJECT B\nFILE A\n", "B.OBJ+\nA.OBJ\nA\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    p.command_file("LINKER LINK\n" + c.build);
+    p.file("A.PRG");
+    p.file("B.PRG");
+    p.file("A.OBJ", 1);
+    p.file("B.OBJ", 1);
+    p.file("APP.OBJ", 1);
+    p.run({"proj"});
+    EXPECT_EQ(p.lnk, MemoryRun::crlf(c.lnk)) << c.label;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What a run leaves: every temporary goes in every outcome, the copies and CLP
+// files the run made go with them, and TRELK.OUT is this run's.
+
+// A run whose batch file "runs": it writes TRELK.OUT and carries out its plain
+// Copy lines, as the command interpreter would.
+struct BatchRunningProject : Project {
+  BatchRunningProject() {
+    os.on_run = [this](platform::MemoryPlatform& p) {
+      ran = true;
+      bat = p.file("TRELKPER.BAT")->contents;
+      lnk = p.file("TRELKPER.LNK")->contents;
+      if (p.interpreter_result == -1) return;  // no interpreter: nothing of the batch runs
+      std::size_t at = 0;
+      while ((at = bat.find("\nCopy ", at)) != std::string::npos) {
+        const std::size_t from = at + 6, blank = bat.find(' ', from), to_end = bat.find(' ', blank + 1);
+        p.add_file(bat.substr(blank + 1, to_end - blank - 1), p.file(bat.substr(from, blank - from))->contents);
+        at = to_end;
+      }
+      p.add_file("TRELK.OUT", "new");
+    };
+  }
+};
+
+TEST(WholeRun, EveryOutcomeLeavesOnlyWhatTheUserOwns) {
+  struct Case {
+    const char* label;
+    std::string command_file;
+    Names args;
+    int interpreter_result;
+    bool ran;
+    std::string console;
+    FileSet kept;  // left beside the project's own files
+  };
+  // A group with a member outside the current directory, out of date.
+  const std::string group = "CLP APP\nFILE A,C:\\SRC\\B\nENDCLP\n";
+  const std::vector<Case> cases = {
+      {"group compiled, batch run", group, {"proj"}, 0, true, "", {"TRELK.OUT"}},
+      {"group compiled, then a faulty line", group + "OBJDIR OBJ\n", {"proj"}, 0, false,
+       "PROJ.TKL(4): OBJDIR command out of sequence.\n", {}},
+      {"group compiled, temporaries kept", group, {"proj", "/!Z"}, 0, true, "",
+       {"TRELK.OUT", "TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$"}},
+      {"group compiled, no interpreter", group, {"proj"}, -1, true,
+       "[TRELK] Internal error: Unable to load COMMAND.COM\n", {}},
+      {"group up to date", "CLP APP\nFILE A\nENDCLP\n", {"proj"}, 0, true, "Nothing needed compiling.\n",
+       {"TRELK.OUT"}},
+      {"group left open", "FILE A\nCLP APP\nFILE A\n", {"proj", "/C"}, 0, true, "", {"TRELK.OUT"}},
+      {"procedure missing", group, {"proj", "build"}, 0, false, "[TRELK] PROCEDURE BUILD not found.\n", {}},
+      {"procedures listed", group, {"proj", "/P"}, 0, false,
+       "\n--- Procedures found in PROJ.TKL ---\nCommand file  PROJ.TKL\n", {}},
+      {"no sources", "OBJDIR OBJ\n", {"proj"}, 0, false, "[TRELK] No source files listed in the command file.\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    BatchRunningProject p;
+    p.command_file(c.command_file);
+    p.file("A.PRG", 2);
+    p.file("C:\\SRC\\B.PRG", 2, "b source");
+    p.file("APP.OBJ", c.label == std::string("group up to date") ? 3 : 1);
+    const FileSet own = p.files();
+    p.file("TRELK.OUT", 0, "old");
+    p.os.interpreter_result = c.interpreter_result;
+    p.run(c.args);
+    EXPECT_EQ(p.os.console, HEADER + c.console) << c.label;
+    EXPECT_EQ(p.ran, c.ran) << c.label;
+    FileSet expected = own;
+    expected.insert(c.kept.begin(), c.kept.end());
+    EXPECT_EQ(p.files(), expected) << c.label;
+    if (p.os.exists("TRELK.OUT")) EXPECT_EQ(p.os.file("TRELK.OUT")->contents, "new") << c.label;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Planning cost: a large up-to-date program stamps each file once.
+
+TEST(WholeRun, TwentyThousandUpToDateSourcesStampEachFileOnce) {
+  constexpr int SOURCES = 20000, PER_BLOCK = 35;
+  Project p;
+  std::string text = "OBJDIR OBJ\nFPATH SRC\nIPATH INC\n";
+  std::string script;
+  char name[16];
+  for (int first = 0, block = 0; first < SOURCES; first += PER_BLOCK, ++block) {
+    text += "{FILE ";
+    for (int i = first; i < first + PER_BLOCK && i < SOURCES; ++i) {
+      std::snprintf(name, sizeof name, "S%05d", i);
+      text += (i == first ? "" : ",") + std::string(name);
+      p.file(std::string("SRC\\") + name + ".PRG", 1);
+      p.file(std::string("OBJ\\") + name + ".OBJ", 3);
+      script += std::string("FILE OBJ\\") + name + ".OBJ\n";
+    }
+    std::snprintf(name, sizeof name, "I%04d", block);
+    text += "\nINC " + std::string(name) + "A," + name + "B.CH,COMMON\n}\n";
+    p.file(std::string("INC\\") + name + "A.H", 2);
+    p.file(std::string("INC\\") + name + "B.CH", 2);
+  }
+  p.file("INC\\COMMON.H", 2);
+  p.command_file(text);
+
+  p.run({"proj"});
+  EXPECT_EQ(p.os.console, HEADER + "Nothing needed compiling.\n");
+  EXPECT_EQ(p.bat, MemoryRun::crlf("Echo off\n" + link_only_trailer()));
+  EXPECT_EQ(p.lnk, MemoryRun::crlf(script));
+  // Every source is looked for here and in SRC, every object once, every
+  // include file here and in INC: no path twice.
+  std::size_t twice = 0;
+  for (const auto& [path, count] : p.os.stamp_lookups)
+    if (count > 1) ++twice;
+  EXPECT_EQ(twice, 0u);
+  EXPECT_EQ(p.os.stamp_lookups.count("SRC\\S19999.PRG"), 1u);
+  EXPECT_EQ(p.os.stamp_lookups.count("INC\\COMMON.H"), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/StateFixture.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
 #include "trelk/planner/SourceCommands.h"
@@ -36,10 +37,7 @@ struct Planner : trelk_test::StateFixture {
 
   Planner() {
     rs.command_file_name = "CMD.TKL";
-    rs.pass = 2;
-    rs.control_phase = false;
-    rs.clipper_single_module = rs.clipper_accepts_o = rs.clipper_accepts_q =
-        rs.clipper_accepts_t = true;
+    close_control_phase();
     rs.linker_kind = trelk::LINKER_KIND_PLINK86;
     rs.source_count = 1;
     open_streams();

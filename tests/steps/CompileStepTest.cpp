@@ -19,10 +19,7 @@ using trelk_test::crlf;
 struct StepBench : trelk_test::StateFixture {
   StepBench() {
     rs.command_file_name = "CMD.TKL";
-    rs.pass = 2;
-    rs.control_phase = false;
-    rs.clipper_single_module = rs.clipper_accepts_o = rs.clipper_accepts_q =
-        rs.clipper_accepts_t = true;
+    close_control_phase();
     open_batch();
   }
 

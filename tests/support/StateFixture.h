@@ -13,20 +13,14 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/MemoryRun.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
 
 namespace trelk_test {
 
 // Turns "\n" into CR LF, as DOS text files are stored.
-inline std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+inline std::string crlf(const std::string& text) { return MemoryRun::crlf(text); }
 
 // The lines each closed by CR LF, as a text file stores them.
 inline std::string crlf_file(const std::vector<std::string>& lines) {
@@ -59,6 +53,13 @@ struct BasicStateFixture {
   void open_streams() {
     open_batch();
     open_link();
+  }
+
+  // Stands in the interpretation pass, the control phase closed for Summer'87.
+  void close_control_phase() {
+    rs.pass = 2;
+    rs.control_phase = false;
+    rs.clipper_single_module = rs.clipper_accepts_o = rs.clipper_accepts_q = rs.clipper_accepts_t = true;
   }
 
   // Stores the bytes as a file and makes it the input stream.

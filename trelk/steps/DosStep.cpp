@@ -47,7 +47,10 @@ void write_banner(RunState& rs) {
 }
 
 // Reads the body's lines and writes its DOS lines, to ENDEXT (rule), "}"
-// (block) or the end of the file; other lines are reported and skipped.
+// (block) or the end of the file. A foreign line in a rule is where its
+// definition stopped, so the rule's body ends there too: the lines behind it
+// were read as ordinary commands and do not belong to the rule. In a block a
+// foreign line is reported and skipped.
 void write_body(RunState& rs, bool rule_body) {
   const std::string end_word = rule_body ? "ENDEXT" : "}";
   while (!next_command_line(rs)) {
@@ -57,6 +60,7 @@ void write_body(RunState& rs, bool rule_body) {
       return;
     } else if (rule_body) {
       report_error(rs, compose("Invalid command inside %s...%s sequence.", {"EXT", "ENDEXT"}));
+      return;
     } else if (rs.in_clp_sequence) {
       report_error(rs, "Invalid command.  Expecting }.");
     } else {

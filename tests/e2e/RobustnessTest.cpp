@@ -1,0 +1,561 @@
+// Bad input must never crash TRELK, lose a user's file or leave a temporary
+// behind. A seeded generator writes command files that mix real commands,
+// broken macros and hostile bytes, runs them on the in-memory DOS, and checks
+// what every run must hold whatever its input. The named cases at the end
+// drive the built programs on a real directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/MemoryPlatform.h"
+#include "tests/e2e/E2eHarness.h"
+#include "tests/support/MemoryRun.h"
+#include "trelk/help/HelpScreens.h"
+
+namespace {
+
+using platform::FileStamp;
+using platform::MemoryPlatform;
+using trelk_test::MemoryRun;
+using Names = std::vector<std::string>;
+
+// The lines every run prints before anything else.
+std::string run_header() {
+  MemoryPlatform banner;
+  trelk::show_banner(banner);
+  return "\n\n" + banner.console + "\n";
+}
+
+// The files a run makes for itself; none may outlive it (except under /!Z).
+const Names TEMPORARIES = {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TKDUMM.TK$", "TRELKPER.CLP"};
+// What /!Z keeps for inspection.
+const std::set<std::string> KEPT_BY_KEEP_FLAG = {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$"};
+
+// Messages that the command-line pass or the preprocessing pass print; the
+// build goes on after them. Every other message stops the build.
+bool is_pre_interpretation_message(const std::string& text) {
+  static const std::set<std::string> exact = {
+      "IFxxx commands cannot be nested more than 16 levels deep.",
+      "ELSExxx command found with no matching IFxxx command.",
+      "ELSE command found with no matching IFxxx command.",
+      "/ENDIF command found with no matching IFxxx command.",
+      "PROCEDURE name missing.",  // both passes report it
+      "/D identifiers must not start with =.",
+      "Error opening TRELKPER.TK$",
+      "Internal error: Allocation error.",
+  };
+  if (exact.count(text) != 0) return true;
+  if (text.empty() || text[0] != '/') return false;
+  for (const char* tail :
+       {" identifier name missing.", " identifier > 31 characters.", " identifier must not start with =."}) {
+    const std::string t = tail;
+    if (text.size() > t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0) return true;
+  }
+  return false;
+}
+
+// What the console of one run held, line by line, judged against the forms
+// a run may print.
+struct ConsoleVerdict {
+  Names faults;            // lines of no known form, and other breaches
+  int messages = 0;        // "[TRELK] ..." and "file(n): ..." lines
+  bool stopping = false;   // a message that must keep the batch file from running
+  bool nothing_needed = false;
+  bool listing = false;
+};
+
+// in_file_listing: the command file may turn the listing on with FLAGS /P,
+// which lists the lines after it without the listing's title.
+ConsoleVerdict judge_console(const std::string& console, const std::string& command_file, bool in_file_listing) {
+  ConsoleVerdict v;
+  v.listing = in_file_listing;
+  const std::string header = run_header();
+  if (console.compare(0, header.size(), header) != 0) {
+    v.faults.push_back("no header: " + console.substr(0, 80));
+    return v;
+  }
+  std::size_t start = header.size();
+  while (start < console.size()) {
+    const std::size_t end = console.find('\n', start);
+    if (end == std::string::npos) {
+      v.faults.push_back("unterminated line: " + console.substr(start, 80));
+      break;
+    }
+    const std::string line = console.substr(start, end - start);
+    start = end + 1;
+    std::string text;
+    bool message = false;
+    if (line.rfind("[TRELK] ", 0) == 0) {
+      message = true;
+      text = line.substr(8);
+    } else if (line.rfind(command_file + "(", 0) == 0) {
+      std::size_t at = command_file.size() + 1;
+      if (at < line.size() && line[at] == '-') ++at;
+      const std::size_t digits = at;
+      while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+      if (at > digits && line.compare(at, 3, "): ") == 0) {
+        message = true;
+        text = line.substr(at + 3);
+      }
+    }
+    if (message) {
+      ++v.messages;
+      if (text.size() > 254) v.faults.push_back("message longer than its buffer: " + text.substr(0, 80));
+      if (!is_pre_interpretation_message(text)) v.stopping = true;
+      continue;
+    }
+    if (line.empty()) continue;
+    if (line == "Nothing needed compiling.") {
+      v.nothing_needed = true;
+      continue;
+    }
+    if (line == "--- Procedures found in " + command_file + " ---") {
+      v.listing = true;
+      continue;
+    }
+    if (v.listing && line == "Command file  " + command_file) continue;
+    if (v.listing && line.size() >= 9) {
+      std::string word = line.substr(0, 9);
+      for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (word == "PROCEDURE") continue;
+    }
+    v.faults.push_back("unknown line: " + line.substr(0, 120));
+  }
+  return v;
+}
+
+// A seeded source of command files, disks and command lines.
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : rng_(seed) {}
+
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  bool chance(int percent) { return below(100) < percent; }
+  template <typename T>
+  const T& pick(const std::vector<T>& items) {
+    return items[static_cast<std::size_t>(below(static_cast<int>(items.size())))];
+  }
+
+  // A random DOS stamp within a few days, often equal to a neighbour's.
+  FileStamp stamp() {
+    if (chance(30)) return platform::make_stamp(2026, 1, 1, 12, 0, 0);
+    return platform::make_stamp(2026, 1, 1 + below(3), below(24), below(60), 2 * below(30));
+  }
+
+  // Files the user owns, spread over the current directory and a few others.
+  void populate(MemoryPlatform& os) {
+    const int count = below(14);
+    for (int i = 0; i < count; ++i) {
+      std::string ext = pick(USER_EXTS);
+      std::string path = pick(DIRS) + pick(BASES) + ext;
+      std::string contents = chance(50) ? std::string() : noise(below(40));
+      os.add_file(path, contents, stamp());
+    }
+    for (const std::string& dir : DIRS)
+      if (!dir.empty()) os.add_directory(dir.substr(0, dir.size() - 1));
+  }
+
+  // Search-path variables and variables the $%name$ macro reads.
+  void environment(MemoryPlatform& os) {
+    for (const char* name : {"PRG", "INCLUDE", "OBJ", "LIB"})
+      if (chance(30)) os.set_env(name, dir_list());
+    if (chance(40)) os.set_env("LONG", std::string(static_cast<std::size_t>(200 + below(20000)), 'L'));
+    if (chance(30)) os.set_env("ODD", noise(below(300)));
+    if (chance(20)) os.set_env("MAC", "$KN$ $=X$ $%LONG$ $");
+  }
+
+  // The argument list behind the program name; command_file receives the
+  // name the run shows in its line-numbered messages.
+  Names command_line(std::string& command_file, std::string& disk_name) {
+    Names args;
+    if (chance(70)) {
+      const int form = below(4);
+      if (form == 0) {
+        args.push_back("proj");
+        command_file = "PROJ.TKL";
+        disk_name = "PROJ.TKL";
+      } else if (form == 1) {
+        args.push_back("Proj.Mak");
+        command_file = "PROJ.MAK";
+        disk_name = "PROJ.MAK";
+      } else if (form == 2) {
+        args.push_back("work\\proj");
+        command_file = "WORK\\PROJ.TKL";
+        disk_name = "WORK\\PROJ.TKL";
+      } else {
+        args.push_back(std::string(300, 'n'));  // longer than any stored path
+        command_file = "";
+        disk_name = "";
+      }
+      if (chance(35)) args.push_back(pick(PROCEDURES));
+    } else {
+      command_file = ".\\TRELK.TKL";
+      disk_name = "TRELK.TKL";
+      args.push_back(pick(FLAG_TEXTS));
+    }
+    const int flags = below(4);
+    for (int i = 0; i < flags; ++i) args.push_back(pick(FLAG_TEXTS));
+    if (chance(10)) args.push_back("/D" + std::string(static_cast<std::size_t>(below(400)), 'Q') + "=" + noise(300));
+    if (chance(10)) args.push_back("/DX=" + std::string(400, 'v'));
+    return args;
+  }
+
+  // A command file of mixed lines; its line ends vary, and its last line
+  // may have none.
+  std::string command_file() {
+    std::string out;
+    const int lines = 1 + below(chance(10) ? 400 : 40);
+    for (int i = 0; i < lines; ++i) {
+      for (std::string& line : construct()) {
+        mutate(line);
+        out += line;
+        const int end = below(20);
+        out += end == 0 ? "\n" : end == 1 ? "\r" : "\r\n";
+      }
+    }
+    if (chance(20)) out += pick(SINGLE_LINES);  // no line end
+    if (chance(5)) out += '\x1a' + std::string("FILE AFTER.END\r\n");
+    return out;
+  }
+
+ private:
+  // One construct: a single line or a block of lines that belong together.
+  std::vector<std::string> construct() {
+    switch (below(12)) {
+      case 0: {  // a block source command with INC and DOS lines
+        std::vector<std::string> b = {pick(Names{"{FILE ", "{LFILE ", "{file "}) + names()};
+        for (int i = below(4); i > 0; --i) b.push_back(pick(BLOCK_LINES));
+        if (chance(80)) b.push_back("}");
+        return b;
+      }
+      case 1: {  // a CLP sequence
+        std::vector<std::string> b = {"CLP " + pick(CLP_NAMES)};
+        for (int i = below(4); i > 0; --i) b.push_back(pick(Names{"FILE ", "LFILE ", "OBJECT ", "CLP "}) + names());
+        if (chance(40)) {
+          b.push_back("{ENDCLP");
+          for (int i = below(3); i > 0; --i) b.push_back(pick(BLOCK_LINES));
+          if (chance(80)) b.push_back("}");
+        } else if (chance(90)) {
+          b.push_back("ENDCLP");
+        }
+        return b;
+      }
+      case 2: {  // an extension rule
+        std::vector<std::string> b = {"EXT " + pick(Names{".ASM", ".C", "ASM", ".ASMX", "", ".PRG", ".c"})};
+        for (int i = below(4); i > 0; --i) b.push_back(pick(BLOCK_LINES));
+        if (chance(85)) b.push_back("ENDEXT");
+        return b;
+      }
+      case 3: {  // nested conditionals, sometimes deeper than allowed
+        std::vector<std::string> b;
+        const int depth = chance(15) ? 14 + below(6) : 1 + below(3);
+        for (int i = 0; i < depth; ++i) b.push_back(pick(Names{"/IFDEF ", "/IFNDEF ", "/ifdef "}) + pick(IDS));
+        b.push_back(pick(SINGLE_LINES));
+        for (int i = 0; i < depth; ++i) {
+          if (chance(30)) b.push_back(pick(Names{"/ELSE", "/ELDEF ", "/ELNDEF "}) + pick(IDS));
+          if (chance(90)) b.push_back("/ENDIF");
+        }
+        return b;
+      }
+      case 4:  // a procedure
+        return {"PROCEDURE " + pick(PROCEDURES), pick(SINGLE_LINES), pick(SINGLE_LINES),
+                chance(70) ? "RETURN" : "* no return"};
+      default:
+        return {pick(SINGLE_LINES)};
+    }
+  }
+
+  // Damages a line: macros, hostile bytes, tabs, case, overlong text.
+  void mutate(std::string& line) {
+    if (chance(25)) insert(line, pick(MACROS));
+    if (chance(8)) insert(line, pick(MACROS) + pick(MACROS));
+    if (chance(6)) insert(line, std::string(1, pick(HOSTILE)));
+    if (chance(3)) line = noise(below(300));
+    if (chance(4)) line += std::string(static_cast<std::size_t>(200 + below(200)), pick(Names{"M", " ", "$", ",", "\\"})[0]);
+    if (chance(5))
+      for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (chance(3)) line = std::string(static_cast<std::size_t>(below(6)), ' ') + line;
+  }
+
+  void insert(std::string& line, const std::string& piece) {
+    const std::size_t at = line.empty() ? 0 : static_cast<std::size_t>(below(static_cast<int>(line.size()) + 1));
+    line.insert(at, piece);
+  }
+
+  // Arbitrary bytes, line ends excluded.
+  std::string noise(int length) {
+    std::string s;
+    for (int i = 0; i < length; ++i) {
+      char c = static_cast<char>(below(256));
+      if (c == '\n') c = '\0';
+      s.push_back(c);
+    }
+    return s;
+  }
+
+  // A name list as FILE, OBJECT and the like take it.
+  std::string names() {
+    std::string s;
+    const int n = 1 + below(4);
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) s += pick(Names{",", ", ", " ,", ",,"});
+      s += pick(NAME_DIRS) + pick(BASES) + pick(NAME_EXTS);
+    }
+    return s;
+  }
+
+  std::string dir_list() {
+    std::string s;
+    for (int i = 1 + below(3); i > 0; --i) {
+      if (!s.empty()) s += ";";
+      const std::string& d = pick(DIRS);
+      s += d.empty() ? "." : d.substr(0, d.size() - 1);
+    }
+    return s;
+  }
+
+  std::mt19937 rng_;
+
+  inline static const Names BASES = {"MAIN", "UTIL", "A", "B", "REPORTS", "LONGNAME9", "X"};
+  inline static const Names USER_EXTS = {".PRG", ".PRG", ".OBJ", ".OBJ", ".ASM", ".C",  ".H",
+                                         ".CH",  ".LIB", ".LIB", ".INC", ".OVL", ".PR"};
+  inline static const Names DIRS = {"", "", "SRC\\", "OBJ\\", "INC\\", "LIB\\", "C:\\WORK\\"};
+  inline static const Names NAME_DIRS = {"", "", "", "SRC\\", "OBJ\\", "C:\\WORK\\", "..\\"};
+  inline static const Names NAME_EXTS = {"", "", ".PRG", ".ASM", ".C", ".OBJ", ".LIB", ".H", ".PRGX", "."};
+  inline static const Names IDS = {"X", "DEBUG", "VER", "NOPE", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "=BAD"};
+  inline static const Names PROCEDURES = {"BUILD", "Test", "BUILDALL", "T", "NONE"};
+  inline static const Names CLP_NAMES = {"APP", "GROUP.X", "C:\\DIR\\G2", "TRELKPER", "",
+                                         "VERYLONGCLPNAME", "TKDUMM"};
+  inline static const std::vector<char> HOSTILE = {'\0', '\xff', '\r', '\x1a', '\t', '\x08', '%', '\x80'};
+  inline static const Names FLAG_TEXTS = {"/C",      "/K-",  "/S",    "/!Z",      "/Dx=1",   "/DDEBUG",
+                                          "/P",      "/1-",  "/2-",   "/QL-C",    "/D=bad",  "/D",
+                                          "-k+",     "/V",   "/X",    "/S/DVER=2", "/!-z",   "/Dver=Beta"};
+  inline static const Names MACROS = {
+      "$$",     "$%PRG$",  "$%LONG$", "$%ODD$",  "$%MAC$",  "$%NOVAR$", "$=X$",   "$=VER$",  "$=DEBUG$",
+      "$==N1$", "$==V2$",  "$==V$",   "$==X$",   "$==N9a$", "$*$",      "$*3$",   "$<$",     "$>$",
+      "$F$",    "$FN$",    "$FPNE$",  "$CL$",    "$CO$",    "$CQ$",     "$CS$",   "$CT$",    "$CV$",
+      "$DL\\$", "$DO$",    "$EF$",    "$EI$",    "$KM$",    "$KN$",     "$PF$",   "$PI$",    "$PL$",
+      "$PO$",   "$VT$",    "$X$",     "$XPNE$",  "$XQ$",    "$YC$",     "$Z1$",   "$ZK$",    "$ZQ$",
+      "$Z$",    "$Q$",     "$",       "$KN",     "$ $",     "$=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$",
+      "$%" + std::string(300, 'E') + "$",      "$==V" + std::string(300, '9') + "$",  "$=",
+  };
+  inline static const Names BLOCK_LINES = {
+      "INC MAIN.H,UTIL",   "INC " + std::string(260, 'I'), "DOS masm $FN$;", "DOS $*$", "DOS $*2$",
+      "DOS echo $F$ $<$",  "DOS copy $F$ $DO\\$",           "DOS",            "FILE MAIN",
+      "DOS echo %PATH% $>$", "INC",                         "* comment",      "", "DOS " + std::string(300, 'd'),
+  };
+  inline static const Names SINGLE_LINES = {
+      "FILE MAIN",
+      "FILE MAIN,UTIL",
+      "FILE SRC\\A.PRG, B",
+      "LFILE UTIL",
+      "FILE " + std::string(300, 'F'),
+      "FILE LONGNAME9.PRG",
+      "OBJECT A,B.OBJ",
+      "LIBRARY MYLIB,CLIPPER",
+      "SEARCH X.LIB",
+      "ALLOCATE MAIN",
+      "SECTION",
+      "SECTION INTO OV1",
+      "SECTION INTO OV1 FILE A",
+      "SECTION FILE MAIN",
+      "SECTION INTO",
+      "LINKER PLINK86 @$F$",
+      "LINKER BLINKER @$F$ $<$",
+      "LINKER LINK @$F$ $>$",
+      "LINKER TLINK",
+      "LINKER",
+      "LINKMAP PROG.MAP /F",
+      "LINKMAP",
+      "OUTPUT C:\\BIN\\APP.EXE",
+      "OUTPUT",
+      "OBJDIR OBJ",
+      "OBJDIR " + std::string(300, 'O'),
+      "OBJALT OBJ SRC",
+      "OBJALT OBJ2",
+      "OBJALT",
+      "FPATH SRC;C:\\WORK",
+      "FPATH +LIB",
+      "FPATH +",
+      "IPATH INC",
+      "OPATH OBJ",
+      "LPATH LIB",
+      "LDIR LIB",
+      "FEXT .ASM",
+      "FEXT .PRGXX",
+      "IEXT .CH",
+      "IEXT",
+      "FLAGS /K- /S",
+      "FLAGS /C /DX",
+      "FLAGS /P",
+      "CLIPVER SUMMER87",
+      "CLIPVER summer87",
+      "CLIPVER AUTUMN86",
+      "CLIPVER",
+      "CLIPTEMP d:",
+      "CLIPTEMP",
+      "PROCEDURE BUILD",
+      "PROCEDURE",
+      "RETURN",
+      "/DEFINE X $KN$ value",
+      "/DEFINE VER $=X$",
+      "/DEFINE DEBUG",
+      "/DEFINE LOOP $=LOOP$",
+      "/DEFINE BIG " + std::string(300, 'b'),
+      "/DEFINE",
+      "/DEFINE =X",
+      "/DEFINE ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+      "/UNDEF X",
+      "/UNDEF",
+      "/IFDEF X",
+      "/ELSE",
+      "/ELDEF X",
+      "/ENDIF",
+      "ENDEXT",
+      "ENDCLP",
+      "{ENDCLP",
+      "}",
+      "DOS echo",
+      "INC MAIN.H",
+      "EXT .ASM",
+      "VERBOSE",
+      "$=X$ passed",
+      "* a comment",
+      "# another",
+      "",
+      "   ",
+      "\tFILE MAIN",
+      "FILE\tMAIN",
+  };
+};
+
+// The DOS side of a run: the batch file's copy lines copied, a TRELK.OUT
+// written, as the real batch file would.
+void act_as_batch_file(MemoryPlatform& p) {
+  const auto* bat = p.file("TRELKPER.BAT");
+  if (bat == nullptr) return;
+  std::istringstream in(bat->contents);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Copy ", 0) != 0) continue;
+    std::istringstream words(line.substr(5));
+    std::string from, to;
+    words >> from >> to;
+    if (from.find("TKDUMM") != std::string::npos) continue;
+    if (const auto* f = p.file(from)) {
+      const std::string contents = f->contents;
+      p.add_file(to, contents);
+    }
+  }
+  p.add_file("TRELK.OUT", "output\r\n");
+}
+
+// The result of one generated run, as text for a failure message.
+struct Sample {
+  unsigned seed = 0;
+  Names args;
+  std::string command_file;
+};
+
+std::string describe(const Sample& s) {
+  std::string out = "seed " + std::to_string(s.seed) + " args:";
+  for (const auto& a : s.args) out += " [" + a.substr(0, 60) + "]";
+  return out;
+}
+
+// One generated run and every check a run must pass. Answers the faults found.
+Names run_one(unsigned seed) {
+  Generator g(seed);
+  MemoryRun run;
+  g.populate(run.os);
+  g.environment(run.os);
+  std::string shown_name, disk_name;
+  Sample sample{seed, g.command_line(shown_name, disk_name), ""};
+  sample.command_file = g.command_file();
+  if (!disk_name.empty()) run.os.add_file(disk_name, sample.command_file, g.stamp());
+  const bool interpreter_fails = g.chance(3);
+  if (interpreter_fails) run.os.interpreter_result = -1;
+  if (g.chance(3)) run.os.fail_create.push_back(g.pick(TEMPORARIES));
+  const auto before = run.os.files;
+
+  auto capture = run.os.on_run;
+  run.os.on_run = [capture](MemoryPlatform& p) {
+    capture(p);
+    act_as_batch_file(p);
+  };
+  run.run(sample.args);
+
+  Names faults;
+  auto fault = [&](const std::string& what) { faults.push_back(describe(sample) + ": " + what); };
+  if (run.status != 0 && run.status != 1) fault("exit status " + std::to_string(run.status));
+
+  std::string upper_file = sample.command_file;
+  for (char& c : upper_file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool in_file_listing = upper_file.find("FLAGS /P") != std::string::npos;
+  const ConsoleVerdict v = judge_console(run.os.console, shown_name.empty() ? "\x01" : shown_name, in_file_listing);
+  for (const std::string& f : v.faults) fault(f);
+  if (v.stopping && run.ran) fault("the batch file ran after an error was reported");
+  if (run.status == 1 && v.messages == 0) fault("exit status 1 without a message");
+  if (run.status == 0 && !run.ran && !v.nothing_needed && !v.listing)
+    fault("exit status 0, yet nothing ran and nothing was said");
+  if (run.ran && run.os.commands_run != Names{"TRELKPER"}) fault("the interpreter was not started once on TRELKPER");
+  if (run.ran && run.bat.rfind("Echo off\r\n", 0) != 0) fault("batch file without its header");
+  if (run.ran && (run.bat.size() < 2 || run.bat.compare(run.bat.size() - 2, 2, "\r\n") != 0))
+    fault("batch file without a last line end");
+
+  bool keep = false;
+  const bool first_is_flag_text = sample.args[0][0] == '/' || sample.args[0][0] == '-';
+  for (std::size_t i = first_is_flag_text ? 0 : 1; i < sample.args.size(); ++i) {
+    std::string upper = sample.args[i];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upper = upper.substr(0, upper.find('D'));  // a definition takes the rest of the text
+    for (const char* form : {"!Z", "!-Z", "!+Z"})
+      if (upper.find(form) != std::string::npos) keep = true;
+  }
+  for (const auto& [path, file] : before) {
+    if (path == "TRELK.OUT") continue;
+    auto it = run.os.files.find(path);
+    if (it == run.os.files.end())
+      fault("user file lost: " + path);
+    else if (it->second.contents != file.contents || !(it->second.stamp == file.stamp))
+      fault("user file changed: " + path);
+  }
+  for (const auto& [path, file] : run.os.files) {
+    if (before.count(path) != 0 || path == "TRELK.OUT") continue;
+    if (keep && KEPT_BY_KEEP_FLAG.count(path) != 0) continue;
+    fault("left behind: " + path);
+  }
+  const std::set<std::string> own(TEMPORARIES.begin(), TEMPORARIES.end());
+  for (const std::string& path : run.os.created)
+    if (own.count(path) == 0) fault("created a file that is not a temporary: " + path);
+  if (!faults.empty() && std::getenv("TRELK_FUZZ_VERBOSE") != nullptr)
+    faults.push_back(describe(sample) + "\n--- command file ---\n" + sample.command_file +
+                     "\n--- console ---\n" + run.os.console);
+  return faults;
+}
+
+// The generated runs. TRELK_FUZZ_RUNS and TRELK_FUZZ_SEED widen the search
+// for an ad-hoc session; the default keeps the suite quick.
+TEST(Robustness, GeneratedCommandFilesKeepEveryInvariant) {
+  unsigned runs = 2500, first = 1;
+  if (const char* n = std::getenv("TRELK_FUZZ_RUNS")) runs = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
+  if (const char* s = std::getenv("TRELK_FUZZ_SEED")) first = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  int reported = 0;
+  for (unsigned seed = first; seed < first + runs; ++seed) {
+    for (const std::string& f : run_one(seed)) {
+      ADD_FAILURE() << f;
+      if (++reported > 40) return;  // one fault usually repeats across seeds
+    }
+  }
+}
+
+}  // namespace
