@@ -83,6 +83,24 @@ TEST(RunSequence, CommandFileNameFromTheFirstArgument) {
   }
 }
 
+// "trelk /K- build": the default command file, the procedure BUILD, and the
+// word never read as flag letters (its L and D would turn on line numbers
+// and define an identifier).
+TEST(RunSequence, WordAfterALeadingFlagNamesTheProcedure) {
+  MemoryRun run;
+  run.os.add_file("TRELK.TKL", MemoryRun::crlf("PROCEDURE OTHER\nFILE X\nRETURN\n"
+                                                "PROCEDURE BUILD\nFILE MAIN\nRETURN\n"));
+  run.os.add_file("MAIN.PRG", "");
+  EXPECT_EQ(run.run({"/L-", "build"}), 0);
+  EXPECT_TRUE(run.ran);
+  EXPECT_NE(run.bat.find("Clipper MAIN -m -l >>.\\TRELK.OUT\r\n"), std::string::npos) << run.bat;
+
+  MemoryRun missing;
+  missing.os.add_file("TRELK.TKL", MemoryRun::crlf("PROCEDURE OTHER\nFILE X\nRETURN\n"));
+  EXPECT_EQ(missing.run({"/C", "build"}), 1);
+  EXPECT_EQ(missing.os.console, HEADER + "[TRELK] PROCEDURE BUILD not found.\n");
+}
+
 TEST(RunSequence, MissingCommandFileLeavesTheDirectoryUntouched) {
   MemoryRun run;
   run.os.add_file("TRELK.OUT", "old");

@@ -436,27 +436,32 @@ TEST(WholeRun, EveryOutcomeLeavesOnlyWhatTheUserOwns) {
     Names args;
     int interpreter_result;
     bool ran;
+    int status;
     std::string console;
     FileSet kept;  // left beside the project's own files
   };
   // A group with a member outside the current directory, out of date.
   const std::string group = "CLP APP\nFILE A,C:\\SRC\\B\nENDCLP\n";
   const std::vector<Case> cases = {
-      {"group compiled, batch run", group, {"proj"}, 0, true, "", {"TRELK.OUT"}},
-      {"group compiled, then a faulty line", group + "OBJDIR OBJ\n", {"proj"}, 0, false,
+      {"group compiled, batch run", group, {"proj"}, 0, true, 0, "", {"TRELK.OUT"}},
+      {"group compiled, then a faulty line", group + "OBJDIR OBJ\n", {"proj"}, 0, false, 1,
        "PROJ.TKL(4): OBJDIR command out of sequence.\n", {}},
-      {"group compiled, temporaries kept", group, {"proj", "/!Z"}, 0, true, "",
+      {"group compiled, temporaries kept", group, {"proj", "/!Z"}, 0, true, 0, "",
        {"TRELK.OUT", "TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$"}},
-      {"group compiled, no interpreter", group, {"proj"}, -1, true,
+      {"group compiled, no interpreter", group, {"proj"}, -1, true, 1,
        "[TRELK] Internal error: Unable to load COMMAND.COM\n", {}},
-      {"group up to date", "CLP APP\nFILE A\nENDCLP\n", {"proj"}, 0, true, "Nothing needed compiling.\n",
+      {"group up to date", "CLP APP\nFILE A\nENDCLP\n", {"proj"}, 0, true, 0, "Nothing needed compiling.\n",
        {"TRELK.OUT"}},
-      {"group left open", "FILE A\nCLP APP\nFILE A\n", {"proj", "/C"}, 0, true, "", {"TRELK.OUT"}},
-      {"procedure missing", group, {"proj", "build"}, 0, false, "[TRELK] PROCEDURE BUILD not found.\n", {}},
-      {"procedures listed", group, {"proj", "/P"}, 0, false,
+      {"group left open", "FILE A\nCLP APP\nFILE A\n", {"proj", "/C"}, 0, true, 0, "", {"TRELK.OUT"}},
+      {"errors before interpretation do not stop the build", "/ENDIF\n" + group, {"proj", "/D=x"}, 0, true, 0,
+       "[TRELK] /D identifiers must not start with =.\n"
+       "PROJ.TKL(1): /ENDIF command found with no matching IFxxx command.\n",
+       {"TRELK.OUT"}},
+      {"procedure missing", group, {"proj", "build"}, 0, false, 1, "[TRELK] PROCEDURE BUILD not found.\n", {}},
+      {"procedures listed", group, {"proj", "/P"}, 0, false, 0,
        "\n--- Procedures found in PROJ.TKL ---\nCommand file  PROJ.TKL\n", {}},
-      {"no sources", "OBJDIR OBJ\n", {"proj"}, 0, false, "[TRELK] No source files listed in the command file.\n",
-       {}},
+      {"no sources", "OBJDIR OBJ\n", {"proj"}, 0, false, 1,
+       "[TRELK] No source files listed in the command file.\n", {}},
   };
   for (const Case& c : cases) {
     BatchRunningProject p;
@@ -467,7 +472,7 @@ TEST(WholeRun, EveryOutcomeLeavesOnlyWhatTheUserOwns) {
     const FileSet own = p.files();
     p.file("TRELK.OUT", 0, "old");
     p.os.interpreter_result = c.interpreter_result;
-    p.run(c.args);
+    EXPECT_EQ(p.run(c.args), c.status) << c.label;
     EXPECT_EQ(p.os.console, HEADER + c.console) << c.label;
     EXPECT_EQ(p.ran, c.ran) << c.label;
     FileSet expected = own;
@@ -509,12 +514,47 @@ TEST(WholeRun, TwentyThousandUpToDateSourcesStampEachFileOnce) {
   EXPECT_EQ(p.lnk, MemoryRun::crlf(script));
   // Every source is looked for here and in SRC, every object once, every
   // include file here and in INC: no path twice.
-  std::size_t twice = 0;
+  std::string stamped_twice;
   for (const auto& [path, count] : p.os.stamp_lookups)
-    if (count > 1) ++twice;
-  EXPECT_EQ(twice, 0u);
+    if (count > 1) stamped_twice += path + " ";
+  EXPECT_EQ(stamped_twice, "");
   EXPECT_EQ(p.os.stamp_lookups.count("SRC\\S19999.PRG"), 1u);
   EXPECT_EQ(p.os.stamp_lookups.count("INC\\COMMON.H"), 1u);
+}
+
+TEST(WholeRun, GroupReadThreeTimesStampsEachFileOnce) {
+  BatchRunningProject p;
+  p.command_file(
+      "OBJALT OBJ2 C:\\SRC\n"
+      "FPATH C:\\SRC\n"
+      "CLP APP\n"
+      "{FILE A,B,C\n"
+      "INC DEFS\n"
+      "}\n"
+      "ENDCLP\n");
+  p.file("A.PRG", 2);
+  p.file("C:\\SRC\\B.PRG", 2, "b");
+  p.file("C:\\SRC\\C.PRG", 2, "c");
+  p.file("DEFS.H", 1);
+  p.file("OBJ2\\APP.OBJ", 1);
+  const FileSet before = p.files();
+  p.run({"proj"});
+  EXPECT_EQ(p.os.console, HEADER);
+  EXPECT_EQ(p.bat, MemoryRun::crlf("Echo off\n"
+                                   "Copy C:\\SRC\\B.PRG .\\B.PRG >NUL:\n"
+                                   "Copy C:\\SRC\\C.PRG .\\C.PRG >NUL:\n" +
+                                   SPACER +
+                                   "Echo --- Compiling: .\\APP.CLP (.PRG) to OBJ2\\APP.OBJ ---\n"
+                                   "Clipper @APP -oOBJ2 >>.\\TRELK.OUT\n"
+                                   "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
+                                   "If ERRORLEVEL 1 Erase OBJ2\\APP.OBJ >NUL:\n" +
+                                   trailer()));
+  EXPECT_EQ(p.lnk, MemoryRun::crlf("FILE OBJ2\\APP.OBJ\n"));
+  FileSet left = before;
+  left.insert("TRELK.OUT");
+  EXPECT_EQ(p.files(), left);
+  for (const auto& [path, count] : p.os.stamp_lookups)
+    if (path != "TRELKPER.CLP" && path != "TRELK.OUT") EXPECT_EQ(count, 1) << path;
 }
 
 }  // namespace

@@ -35,6 +35,13 @@ std::string trailer(const std::string& link_line = "PLINK86 @TRELKPER.LNK >>.\\T
          "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
 }
 
+// The built-in step of NAME.PRG in the current directory, object here too.
+std::string clipper_step(const std::string& name) {
+  return SPACER + "Echo --- Compiling: " + name + ".PRG to .\\" + name + ".OBJ ---\n" + "Clipper " + name +
+         " -m >>.\\TRELK.OUT\n" + "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n" +
+         "If ERRORLEVEL 1 Erase .\\" + name + ".OBJ >NUL:\n";
+}
+
 // A run of PROJ.TKL (lines given with "\n"). Files the batch file would see
 // are captured when it starts; with /!Z the kept temporaries can be read after.
 struct Project {
@@ -81,13 +88,15 @@ std::string crlf(const std::string& text) { return MemoryRun::crlf(text); }
 
 // ---------------------------------------------------------------- rules
 
+// A foreign line ends the rule where it is defined, so the replay stops there
+// too: the DOS line behind it was refused as a command of its own.
 TEST(MacroRunRules, ForeignLineEndsTheBodyAtDefinitionAndAtReplay) {
   Project t;
   t.add("A.ASM");
   t.go("EXT .ASM\n"         // 1
        "DOS masm $FN$;\n"   // 2
        "FILE X\n"           // 3: ends the rule where it is defined
-       "DOS link $FN$\n"    // 4: outside the rule, then
+       "DOS link $FN$\n"    // 4: no longer part of the rule
        "ENDEXT\n"           // 5
        "FILE A.ASM\n",      // 6
        {"/!Z"});
@@ -117,8 +126,8 @@ TEST(MacroRunRules, PrgRuleCompilesGroupsAndSingleSources) {
   // Outside a group "*+" changes nothing and C is the source's own extension.
   EXPECT_EQ(t.run.bat, crlf("Echo off\n" + SPACER + "Echo --- Compiling: .\\APP.CLP (.PRG) to .\\APP.OBJ ---\n" +
                             "cl CLP .\\APP.CLP A.PRG+B.PRG .PRG >>.\\TRELK.OUT\n" + STAR1 + SPACER +
-                            "Echo --- Compiling: M.PRG to .\\M.OBJ ---\n" + "cl NOTCLP M.PRG M.PRG .PRG >>.\\TRELK.OUT\n" +
-                            STAR1 + trailer()));
+                            "Echo --- Compiling: M.PRG to .\\M.OBJ ---\n" +
+                            "cl NOTCLP M.PRG M.PRG .PRG >>.\\TRELK.OUT\n" + STAR1 + trailer()));
   EXPECT_EQ(t.run.lnk, crlf("FILE APP.OBJ\nFILE M.OBJ\n"));
 }
 
@@ -141,6 +150,32 @@ TEST(MacroRunRules, ReplayInsideAGroupReportsTheRulesLines) {
   EXPECT_EQ(t.left("TRELKPER.BAT"),
             crlf("Echo off\n" + SPACER + "Echo --- Compiling: .\\APP.CLP (.ASM) to .\\APP.OBJ ---\n" +
                  "masm  >>.\\TRELK.OUT\n"));
+}
+
+// A block without DOS lines falls back to the rule; the replay and the block's
+// own lines keep their numbers, and so does the line after the block.
+TEST(MacroRunRules, BlockWithoutDosLinesUsesTheRule) {
+  Project t;
+  t.add("X.ASM");
+  t.add("X.INC");
+  t.go("EXT .ASM\n"        // 1
+       "DOS masm $FN$\n"   // 2
+       "DOS tail $\n"      // 3: at definition and at the replay
+       "ENDEXT\n"          // 4
+       "{FILE X.ASM\n"     // 5
+       "INC X.INC\n"       // 6
+       "LIB y\n"           // 7: read once, while the includes are checked
+       "}\n"               // 8
+       "ECHO $\n",         // 9
+       {"/!Z"});
+  EXPECT_FALSE(t.run.ran);
+  EXPECT_EQ(t.console(), run_header() + "PROJ.TKL(3): Incomplete macro\n" +
+                             "PROJ.TKL(7): Invalid command.  Expecting INC, DOS, or }.\n" +
+                             "PROJ.TKL(3): Incomplete macro\n" + "PROJ.TKL(9): Incomplete macro\n");
+  EXPECT_EQ(t.left("TRELKPER.BAT"), crlf("Echo off\n" + SPACER + "Echo --- Compiling: X.ASM to .\\X.OBJ ---\n" +
+                                         "masm X >>.\\TRELK.OUT\n" + "tail  >>.\\TRELK.OUT\n"));
+  // The failed line goes to the script as far as it was expanded.
+  EXPECT_EQ(t.left("TRELKPER.LNK"), crlf("FILE X.OBJ\nECHO \n"));
 }
 
 // ---------------------------------------------------------------- CLP sequences
@@ -204,9 +239,7 @@ TEST(MacroRunGroups, RereadMembersReportAgainWithTheirNumbers) {
                  "Clipper @APP -oALTOBJ >>.\\TRELK.OUT\n"
                  "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
                  "If ERRORLEVEL 1 Erase ALTOBJ\\APP.OBJ >NUL:\n" +
-                 SPACER + "Echo --- Compiling: M.PRG to .\\M.OBJ ---\n" + "Clipper M -m >>.\\TRELK.OUT\n" +
-                 "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
-                 "If ERRORLEVEL 1 Erase .\\M.OBJ >NUL:\n"));
+                 clipper_step("M")));
   EXPECT_EQ(t.left("TRELKPER.LNK"), crlf("FILE ALTOBJ\\APP.OBJ\nFILE M.OBJ\n"));
   EXPECT_FALSE(t.run.os.exists("APP.CLP"));
   EXPECT_FALSE(t.run.os.exists("TRELKPER.CLP"));
@@ -239,6 +272,23 @@ TEST(MacroRunGroups, EndclpLinesReportOncePerReading) {
   }
 }
 
+// Without its work file the sequence never opens: its members are ordinary
+// sources and its closing command has no sequence to close.
+TEST(MacroRunGroups, WorkFileThatCannotBeMadeLeavesNoSequence) {
+  Project t;
+  t.add("A.PRG");
+  t.run.os.fail_create.push_back("TRELKPER.CLP");
+  t.go("CLP APP\n"
+       "FILE A\n"
+       "ENDCLP\n",
+       {"/!Z"});
+  EXPECT_FALSE(t.run.ran);
+  EXPECT_EQ(t.console(), run_header() + "PROJ.TKL(1): Unable to open temporary file TRELKPER.CLP\n" +
+                             "PROJ.TKL(3): ENDCLP without CLP.\n");
+  EXPECT_EQ(t.left("TRELKPER.BAT"), crlf("Echo off\n" + clipper_step("A")));
+  EXPECT_EQ(t.left("TRELKPER.LNK"), crlf("FILE A.OBJ\n"));
+}
+
 // ---------------------------------------------------------------- sections
 
 TEST(MacroRunSections, BlockFormOnTheSectionLine) {
@@ -253,14 +303,10 @@ TEST(MacroRunSections, BlockFormOnTheSectionLine) {
        "FILE D\n");
   EXPECT_EQ(t.console(), run_header());
   ASSERT_TRUE(t.run.ran);
-  auto clipper = [](const std::string& name) {
-    return SPACER + "Echo --- Compiling: " + name + ".PRG to .\\" + name + ".OBJ ---\n" + "Clipper " + name +
-           " -m >>.\\TRELK.OUT\n" + "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n" +
-           "If ERRORLEVEL 1 Erase .\\" + name + ".OBJ >NUL:\n";
-  };
   EXPECT_EQ(t.run.bat, crlf("Echo off\n" + SPACER + "Echo --- Compiling: A.ASM to .\\A.OBJ ---\n" +
-                            "masm A; >>.\\TRELK.OUT\n" + STAR1 + SPACER + "Echo --- Compiling: B.ASM to .\\B.OBJ ---\n" +
-                            "masm B; >>.\\TRELK.OUT\n" + STAR1 + clipper("C") + clipper("D") + trailer()));
+                            "masm A; >>.\\TRELK.OUT\n" + STAR1 + SPACER +
+                            "Echo --- Compiling: B.ASM to .\\B.OBJ ---\n" + "masm B; >>.\\TRELK.OUT\n" + STAR1 +
+                            clipper_step("C") + clipper_step("D") + trailer()));
   EXPECT_EQ(t.run.lnk, crlf("SECTION INTO OVL1\nFILE A.OBJ\nFILE B.OBJ\nSECTION\nFILE C.OBJ\nFILE D.OBJ\n"));
 }
 
@@ -363,32 +409,6 @@ TEST(MacroRunDosLines, WrittenAsDataWithTheirRedirection) {
                             "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n"));
 }
 
-// A block without DOS lines falls back to the rule; the replay and the block's
-// own lines keep their numbers, and so does the line after the block.
-TEST(MacroRunRules, BlockWithoutDosLinesUsesTheRule) {
-  Project t;
-  t.add("X.ASM");
-  t.add("X.INC");
-  t.go("EXT .ASM\n"        // 1
-       "DOS masm $FN$\n"   // 2
-       "DOS tail $\n"      // 3: at definition and at the replay
-       "ENDEXT\n"          // 4
-       "{FILE X.ASM\n"     // 5
-       "INC X.INC\n"       // 6
-       "LIB y\n"           // 7: probed once
-       "}\n"               // 8
-       "ECHO $\n",         // 9
-       {"/!Z"});
-  EXPECT_FALSE(t.run.ran);
-  EXPECT_EQ(t.console(), run_header() + "PROJ.TKL(3): Incomplete macro\n" +
-                             "PROJ.TKL(7): Invalid command.  Expecting INC, DOS, or }.\n" +
-                             "PROJ.TKL(7): Invalid command.  Expecting DOS or }.\n" +
-                             "PROJ.TKL(3): Incomplete macro\n" + "PROJ.TKL(9): Incomplete macro\n");
-  EXPECT_EQ(t.left("TRELKPER.BAT"), crlf("Echo off\n" + SPACER + "Echo --- Compiling: X.ASM to .\\X.OBJ ---\n" +
-                                         "masm X >>.\\TRELK.OUT\n" + "tail  >>.\\TRELK.OUT\n"));
-  EXPECT_EQ(t.left("TRELKPER.LNK"), crlf("FILE X.OBJ\n"));
-}
-
 // A physical line longer than a read is two lines in the preprocessed file,
 // so the numbers of the lines after it stay those of the command file.
 TEST(MacroRunIdentifiers, LongLinesKeepTheLineNumbers) {
@@ -401,4 +421,80 @@ TEST(MacroRunIdentifiers, LongLinesKeepTheLineNumbers) {
   EXPECT_EQ(t.console(), run_header() + "PROJ.TKL(2): Incomplete macro\n" + "PROJ.TKL(3): Incomplete macro\n" +
                              "PROJ.TKL(3): File M.PRG not found.\n");
   EXPECT_EQ(t.left("TRELKPER.TK$"), crlf("\nECHO $\nFILE M $\n"));
+}
+
+// An identifier's text is expanded in the line: its macros set the line's
+// redirection and its values are cut with the line, while a "*" inside it
+// still has to be the only thing on the DOS line.
+TEST(MacroRunDosLines, IdentifierTextActsInTheLine) {
+  Project t;
+  t.add("A.ASM");
+  t.run.os.set_env("LONG", std::string(200, 'y'));
+  t.go("/DEFINE V $%LONG$$%LONG$\n"  // 1
+       "/DEFINE Q $<$\n"             // 2
+       "/DEFINE S $*4$\n"            // 3
+       "{FILE A.ASM\n"               // 4
+       "DOS a$=V$b\n"                // 5
+       "DOS quiet$=Q$\n"             // 6
+       "DOS $=S$\n"                  // 7
+       "DOS x $=S$\n"                // 8: not the only data
+       "}\n",                        // 9
+       {"/!Z"});
+  EXPECT_FALSE(t.run.ran);
+  // The check and the probe stop at the first DOS line: line 8 is read by the
+  // step alone, and not written.
+  EXPECT_EQ(t.console(), run_header() + "PROJ.TKL(8): Macro error.  The * macro must be the only data on the line.\n");
+  EXPECT_EQ(t.left("TRELKPER.BAT"),
+            crlf("Echo off\n" + SPACER + "Echo --- Compiling: A.ASM to .\\A.OBJ ---\n" + "a" + std::string(249, 'y') +
+                 " >>.\\TRELK.OUT\n" + "quiet\n" + "If eRrOrLeVeL 4 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"));
+}
+
+// The rereadings of a group opened on a SECTION line start behind that line:
+// the section is written once, and so is the group's object.
+TEST(MacroRunSections, GroupOnTheSectionLineIsReadAgainBehindIt) {
+  Project t;
+  t.add("A.PRG");
+  t.add("C:\\ALT\\B.PRG");
+  t.go("OBJALT ALTOBJ C:\\ALT\n"
+       "SECTION INTO ovl CLP APP\n"
+       "FILE A\n"
+       "FILE C:\\ALT\\B\n"
+       "ENDCLP\n"
+       "SECTION\n");
+  EXPECT_EQ(t.console(), run_header());
+  ASSERT_TRUE(t.run.ran);
+  EXPECT_EQ(t.run.lnk, crlf("SECTION INTO OVL\nFILE ALTOBJ\\APP.OBJ\nSECTION\n"));
+  EXPECT_EQ(t.run.bat, crlf("Echo off\nCopy C:\\ALT\\B.PRG .\\B.PRG >NUL:\n" + SPACER +
+                            "Echo --- Compiling: .\\APP.CLP (.PRG) to ALTOBJ\\APP.OBJ ---\n"
+                            "Clipper @APP -oALTOBJ >>.\\TRELK.OUT\n"
+                            "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
+                            "If ERRORLEVEL 1 Erase ALTOBJ\\APP.OBJ >NUL:\n" +
+                            trailer()));
+}
+
+// Faults of the command line's /D and of the preprocessor are printed, but the
+// interpretation starts afresh: the build goes on without the faulty lines.
+TEST(MacroRunIdentifiers, PreprocessorFaultsDoNotStopTheBuild) {
+  Project t;
+  t.add("A.ASM");
+  t.go("/ELSE\n"                                // 1
+       "/define\n"                              // 2
+       "/DEFINE =X 1\n"                         // 3
+       "/ELDEF X\n"                             // 4
+       "/ENDIF\n"                               // 5
+       "/DEFINE " + std::string(32, 'N') + "\n"  // 6
+       "{FILE A.ASM\n"                          // 7
+       "DOS echo [$=X$] [$==N1$]\n"             // 8
+       "}\n",
+       {"/D=X"});
+  EXPECT_EQ(t.console(), run_header() + "[TRELK] /D identifiers must not start with =.\n" +
+                             "PROJ.TKL(1): ELSE command found with no matching IFxxx command.\n" +
+                             "PROJ.TKL(2): /DEFINE identifier name missing.\n" +
+                             "PROJ.TKL(3): /DEFINE identifier must not start with =.\n" +
+                             "PROJ.TKL(4): ELSExxx command found with no matching IFxxx command.\n" +
+                             "PROJ.TKL(5): /ENDIF command found with no matching IFxxx command.\n" +
+                             "PROJ.TKL(6): /DEFINE identifier > 31 characters.\n");
+  ASSERT_TRUE(t.run.ran);
+  EXPECT_EQ(t.run.bat, crlf("Echo off\n" + SPACER + "Echo --- Compiling: A.ASM to .\\A.OBJ ---\n" +
+                            "echo [] [] >>.\\TRELK.OUT\n" + trailer()));
 }

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -21,6 +24,7 @@
 #include "tests/e2e/E2eHarness.h"
 #include "tests/support/MemoryRun.h"
 #include "trelk/help/HelpScreens.h"
+#include "trelkcon/Converter.h"
 
 namespace {
 
@@ -72,6 +76,7 @@ struct ConsoleVerdict {
   bool stopping = false;   // a message that must keep the batch file from running
   bool nothing_needed = false;
   bool listing = false;
+  bool no_interpreter = false;  // the message that follows a failed start
 };
 
 // in_file_listing: the command file may turn the listing on with FLAGS /P,
@@ -111,7 +116,10 @@ ConsoleVerdict judge_console(const std::string& console, const std::string& comm
     if (message) {
       ++v.messages;
       if (text.size() > 254) v.faults.push_back("message longer than its buffer: " + text.substr(0, 80));
-      if (!is_pre_interpretation_message(text)) v.stopping = true;
+      if (text == "Internal error: Unable to load COMMAND.COM")
+        v.no_interpreter = true;
+      else if (!is_pre_interpretation_message(text))
+        v.stopping = true;
       continue;
     }
     if (line.empty()) continue;
@@ -208,6 +216,72 @@ class Generator {
     if (chance(10)) args.push_back("/D" + std::string(static_cast<std::size_t>(below(400)), 'Q') + "=" + noise(300));
     if (chance(10)) args.push_back("/DX=" + std::string(400, 'v'));
     return args;
+  }
+
+  // A project that builds: sources (some with objects of either age),
+  // a library, and a command file that names them in the right order, with
+  // a few faults mixed in when faults is set.
+  std::string sound_project(MemoryPlatform& os, bool faults) {
+    Names bases;
+    for (const std::string& b : Names{"MAIN", "UTIL", "A", "B"})
+      if (bases.empty() || chance(50)) bases.push_back(b);
+    const bool in_src = chance(30);
+    if (in_src) os.set_env("PRG", "SRC");
+    for (const std::string& b : bases) {
+      os.add_file((in_src && chance(50) ? "SRC\\" : "") + b + ".PRG", "", stamp());
+      if (chance(70)) os.add_file(b + ".OBJ", "", stamp());
+      if (chance(20)) os.add_file(b + ".ASM", "", stamp());
+    }
+    os.add_file("MAIN.H", "", stamp());
+    os.add_file("MYLIB.LIB", "", stamp());
+    std::vector<std::string> lines;
+    for (const std::string& control : SOUND_CONTROLS)
+      if (chance(20)) lines.push_back(control);
+    if (chance(30)) lines.push_back("EXT .ASM");
+    if (!lines.empty() && lines.back() == "EXT .ASM") {
+      lines.push_back(pick(Names{"DOS masm $FN$;", "DOS tasm $F$ $DO\\$", "DOS echo $KN$ $ZK$"}));
+      if (chance(50)) lines.push_back("DOS $*$");
+      lines.push_back("ENDEXT");
+    }
+    const int builds = 1 + below(4);
+    for (int i = 0; i < builds; ++i) {
+      const std::string& b = pick(bases);
+      switch (below(7)) {
+        case 0:
+          lines.push_back("{FILE " + b);
+          lines.push_back("INC MAIN.H");
+          if (chance(50)) lines.push_back("DOS clipper $FN$ $CL$$CQ$");
+          lines.push_back("}");
+          break;
+        case 1:
+          lines.push_back("CLP APP");
+          for (const std::string& m : bases) lines.push_back("FILE " + m);
+          lines.push_back("ENDCLP");
+          break;
+        case 2:
+          lines.push_back("LIBRARY MYLIB");
+          break;
+        case 3:
+          lines.push_back("FILE " + b + ".ASM");
+          break;
+        case 4:
+          lines.push_back("OBJECT " + b);
+          break;
+        default:
+          lines.push_back("FILE " + b + (chance(30) ? ",MAIN" : ""));
+      }
+    }
+    if (faults)
+      for (int i = below(3); i > 0; --i) {
+        const std::size_t at = static_cast<std::size_t>(below(static_cast<int>(lines.size()) + 1));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), pick(SINGLE_LINES));
+      }
+    std::string out;
+    for (std::string& line : lines) {
+      if (faults && chance(10)) mutate(line);
+      out += line + "\r\n";
+    }
+    return out;
   }
 
   // A command file of mixed lines; its line ends vary, and its last line
@@ -354,6 +428,11 @@ class Generator {
       "DOS echo $F$ $<$",  "DOS copy $F$ $DO\\$",           "DOS",            "FILE MAIN",
       "DOS echo %PATH% $>$", "INC",                         "* comment",      "", "DOS " + std::string(300, 'd'),
   };
+  inline static const Names SOUND_CONTROLS = {
+      "FLAGS /Q", "LINKER BLINKER @$F$", "LINKMAP PROG.MAP", "CLIPVER SUMMER87", "CLIPTEMP d:", "OBJDIR OBJ",
+      "FEXT .PRG", "IEXT .H", "FPATH SRC", "IPATH INC", "LPATH LIB", "OUTPUT C:\\BIN\\APP.EXE",
+      "/DEFINE X $KN$", "OBJALT OBJ2 SRC",
+  };
   inline static const Names SINGLE_LINES = {
       "FILE MAIN",
       "FILE MAIN,UTIL",
@@ -472,15 +551,21 @@ std::string describe(const Sample& s) {
   return out;
 }
 
+// Which ways the generated runs ended, so that a generator gone dull shows.
+struct Outcomes {
+  int ran = 0, stopped_by_error = 0, nothing_needed = 0, listed = 0, line_messages = 0;
+};
+
 // One generated run and every check a run must pass. Answers the faults found.
-Names run_one(unsigned seed) {
+Names run_one(unsigned seed, Outcomes& seen) {
   Generator g(seed);
   MemoryRun run;
   g.populate(run.os);
   g.environment(run.os);
   std::string shown_name, disk_name;
   Sample sample{seed, g.command_line(shown_name, disk_name), ""};
-  sample.command_file = g.command_file();
+  const int kind = g.below(3);  // a sound project, one with faults, or wild text
+  sample.command_file = kind == 2 ? g.command_file() : g.sound_project(run.os, kind == 1);
   if (!disk_name.empty()) run.os.add_file(disk_name, sample.command_file, g.stamp());
   const bool interpreter_fails = g.chance(3);
   if (interpreter_fails) run.os.interpreter_result = -1;
@@ -500,10 +585,18 @@ Names run_one(unsigned seed) {
 
   std::string upper_file = sample.command_file;
   for (char& c : upper_file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const bool in_file_listing = upper_file.find("FLAGS /P") != std::string::npos;
+  // Macros can spell the P of a FLAGS line, so any FLAGS line may start the listing.
+  const bool in_file_listing = upper_file.find("FLAGS") != std::string::npos;
   const ConsoleVerdict v = judge_console(run.os.console, shown_name.empty() ? "\x01" : shown_name, in_file_listing);
   for (const std::string& f : v.faults) fault(f);
   if (v.stopping && run.ran) fault("the batch file ran after an error was reported");
+  if (v.no_interpreter != (run.ran && interpreter_fails)) fault("a failed interpreter start went unreported");
+  if (run.ran && interpreter_fails && run.status != 1) fault("a failed interpreter start reported as success");
+  seen.ran += run.ran ? 1 : 0;
+  seen.stopped_by_error += v.stopping ? 1 : 0;
+  seen.nothing_needed += v.nothing_needed ? 1 : 0;
+  seen.listed += v.listing && !in_file_listing ? 1 : 0;
+  seen.line_messages += run.os.console.find(shown_name + "(") != std::string::npos ? 1 : 0;
   if (run.status == 1 && v.messages == 0) fault("exit status 1 without a message");
   if (run.status == 0 && !run.ran && !v.nothing_needed && !v.listing)
     fault("exit status 0, yet nothing ran and nothing was said");
@@ -538,8 +631,14 @@ Names run_one(unsigned seed) {
   for (const std::string& path : run.os.created)
     if (own.count(path) == 0) fault("created a file that is not a temporary: " + path);
   if (!faults.empty() && std::getenv("TRELK_FUZZ_VERBOSE") != nullptr)
-    faults.push_back(describe(sample) + "\n--- command file ---\n" + sample.command_file +
-                     "\n--- console ---\n" + run.os.console);
+  {
+    std::string disk;
+    for (const auto& [path, file] : before) disk += path + " " + std::to_string(file.stamp.date) + ":" +
+                                                     std::to_string(file.stamp.time) + "\n";
+    faults.push_back(describe(sample) + "\n--- disk ---\n" + disk + "--- command file ---\n" +
+                     sample.command_file + "\n--- console ---\n" + run.os.console + "\n--- batch file ---\n" +
+                     run.bat);
+  }
   return faults;
 }
 
@@ -550,12 +649,216 @@ TEST(Robustness, GeneratedCommandFilesKeepEveryInvariant) {
   if (const char* n = std::getenv("TRELK_FUZZ_RUNS")) runs = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
   if (const char* s = std::getenv("TRELK_FUZZ_SEED")) first = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
   int reported = 0;
+  Outcomes seen;
   for (unsigned seed = first; seed < first + runs; ++seed) {
-    for (const std::string& f : run_one(seed)) {
+    for (const std::string& f : run_one(seed, seen)) {
       ADD_FAILURE() << f;
       if (++reported > 40) return;  // one fault usually repeats across seeds
     }
   }
+  if (runs >= 1000) {
+    // The mix must reach every ending, or the checks above prove little.
+    EXPECT_GT(seen.ran, 0);
+    EXPECT_GT(seen.stopped_by_error, 0);
+    EXPECT_GT(seen.nothing_needed, 0);
+    EXPECT_GT(seen.listed, 0);
+    EXPECT_GT(seen.line_messages, 0);
+  }
+  std::printf("runs %u from seed %u: batch file ran %d, stopped by an error %d, nothing needed %d, listed %d\n", runs,
+              first, seen.ran, seen.stopped_by_error, seen.nothing_needed, seen.listed);
+}
+
+// TRELKCON on generated inputs, named in every way, with backups, results
+// and temporaries already on the disk. Whatever happens, no byte of the
+// input and no other file is lost: the input stands unchanged under its own
+// name or under the backup name, and only the temporary may be replaced.
+TEST(Robustness, ConverterNeverLosesAFile) {
+  unsigned runs = 1500;
+  if (const char* n = std::getenv("TRELK_FUZZ_RUNS")) runs = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
+  const Names inputs = {"OLD.TKL", "OLD.LNK", "OLD", "OLD.TK$", "OLD.TKX", "SUB\\OLD.TKL", "OLD."};
+  int converted = 0, reported = 0;
+  for (unsigned seed = 1; seed <= runs && reported <= 40; ++seed) {
+    Generator g(seed);
+    MemoryPlatform os;
+    const std::string& named = g.pick(inputs);
+    std::string text = g.command_file();
+    if (g.chance(50)) text = "MAP = PROG.MAP /F\r\n  lib clipper\r\nPATH C:\\SRC\r\nLINKOPT /NOE\r\n" + text;
+    const std::string input = named.find('.') == std::string::npos ? named + ".TKL" : named;
+    const std::string stem = input.substr(0, input.rfind('.'));
+    if (named != "OLD.") os.add_file(input, text);
+    for (const char* ext : {".TKX", ".TKL", ".TK$"})
+      if (g.chance(15)) os.add_file(stem + ext, "earlier " + std::string(ext));
+    if (g.chance(5)) os.fail_create.push_back(stem + ".TK$");
+    const auto before = os.files;
+    Names args = {"trelkcon"};
+    if (g.chance(95)) args.push_back(named);
+    const int status = trelkcon::run_trelkcon(os, args);
+
+    const std::string label = "seed " + std::to_string(seed) + " input " + (args.size() > 1 ? args[1] : "(none)");
+    auto fault = [&](const std::string& what) {
+      ADD_FAILURE() << label << ": " << what;
+      ++reported;
+    };
+    if (status != 0 && status != 1) fault("exit status " + std::to_string(status));
+    if (os.console.find('\0') != std::string::npos) fault("a NUL on the console");
+    const std::string temporary = platform::MemoryPlatform::normalise(stem + ".TK$");
+    const bool tkl_input = input.size() > 4 && input.compare(input.size() - 4, 4, ".TKL") == 0;
+    const std::string backup = platform::MemoryPlatform::normalise(stem + ".TKX");
+    for (const auto& [path, file] : before) {
+      if (path == temporary && path != platform::MemoryPlatform::normalise(input)) continue;
+      const auto* now = os.file(path);
+      if (now != nullptr && now->contents == file.contents) continue;
+      const bool moved_to_backup = tkl_input && path == platform::MemoryPlatform::normalise(input) &&
+                                   os.file(backup) != nullptr && os.file(backup)->contents == file.contents &&
+                                   before.count(backup) == 0;
+      if (!moved_to_backup) fault("lost or changed: " + path);
+    }
+    if (status == 0) {
+      ++converted;
+      if (os.exists(temporary)) fault("temporary left after a conversion");
+    }
+  }
+  if (runs >= 1000) EXPECT_GT(converted, 0);
+}
+
+// A CLP member outside the current directory whose namesake lives here is
+// refused by the scan. When another member takes the group to its copy pass,
+// the refused name must not be copied in: the copy would overwrite the
+// user's file and the clean-up would delete it.
+TEST(Robustness, RefusedOutsideMemberIsNeitherCopiedNorDeleted) {
+  struct Case {
+    const char* label;
+    std::string text;
+    int refused_line;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "CLP APP\nFILE SRC\\X\nFILE OBJ\\B\nENDCLP\n", 3},
+      {"block", "CLP APP\n{FILE SRC\\X,OBJ\\B\nINC B.H\n}\nENDCLP\n", 2},
+      {"refused first", "CLP APP\nFILE OBJ\\B\nFILE SRC\\X\nENDCLP\n", 2},
+  };
+  for (const Case& c : cases) {
+    MemoryRun run;
+    run.os.add_file("B.PRG", "the user's own B");
+    run.os.add_file("B.H", "");
+    run.os.add_file("OBJ\\B.PRG", "another B");
+    run.os.add_file("SRC\\X.PRG", "");
+    run.os.add_file("PROJ.TKL", MemoryRun::crlf(c.text));
+    run.run({"proj", "/C"});
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.os.console, run_header() + "PROJ.TKL(" + std::to_string(c.refused_line) +
+                                  "): Source file already exists in current directory.\n")
+        << c.label;
+    EXPECT_FALSE(run.ran) << c.label;
+    ASSERT_TRUE(run.os.exists("B.PRG")) << c.label;
+    EXPECT_EQ(run.os.file("B.PRG")->contents, "the user's own B") << c.label;
+    EXPECT_EQ(std::count(run.os.removed.begin(), run.os.removed.end(), "B.PRG"), 0) << c.label;
+    for (const std::string& name : TEMPORARIES) EXPECT_FALSE(run.os.exists(name)) << c.label << " " << name;
+  }
+}
+
+// Runs a built program as an unprivileged user when the tests run as root,
+// for whom permission bits stop nothing. None when that is not possible.
+std::optional<trelk_e2e::RunResult> run_unprivileged(const trelk_e2e::Scratch& s, const std::string& program,
+                                                     const Names& arguments) {
+  if (::geteuid() != 0) return s.run_program(program, arguments);
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (::access(setpriv.c_str(), X_OK) != 0) return std::nullopt;
+  Names args = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  return s.run_program(setpriv, args);
+}
+
+// A directory the programs may read but not write: TRELK stops before it
+// has made anything, TRELKCON before it has renamed anything.
+TEST(Robustness, UnwritableCurrentDirectory) {
+  trelk_e2e::Scratch s;
+  s.write_text("TRELK.TKL", "FILE MAIN\n");
+  s.write("MAIN.PRG", "");
+  ::chmod(s.root.c_str(), 0711);
+  ::chmod(s.work.c_str(), 0555);
+  const auto trelk = run_unprivileged(s, TRELK_EXE, {"/C"});
+  const auto trelkcon = run_unprivileged(s, TRELKCON_EXE, {"TRELK.TKL"});
+  ::chmod(s.work.c_str(), 0755);
+  if (!trelk || !trelkcon) GTEST_SKIP() << "running as root without a way to drop the privilege";
+  EXPECT_EQ(trelk->status, 1);
+  EXPECT_EQ(trelk->out, run_header() + "[TRELK] Unable to open temporary file TRELKPER.BAT\n");
+  EXPECT_EQ(trelk->err, "");
+  EXPECT_EQ(trelkcon->status, 1);
+  EXPECT_NE(trelkcon->out.find("Unable to open temporary conversion file: TRELK.TK$."), std::string::npos)
+      << trelkcon->out;
+  EXPECT_EQ(trelkcon->err, "");
+  EXPECT_EQ(s.files(), (Names{"MAIN.PRG", "TRELK.TKL"}));
+  EXPECT_EQ(s.read("TRELK.TKL"), trelk_e2e::crlf("FILE MAIN\n"));
+  EXPECT_TRUE(s.interpreter_calls().empty());
+}
+
+// A command file that is a directory or is missing: one clear line, exit
+// status 1, nothing made or removed.
+TEST(Robustness, CommandFileThatCannotBeRead) {
+  struct Case {
+    const char* label;
+    Names args;
+    const char* directory;  // made under the name, or none
+    std::string trelk_line, trelkcon_line;
+  };
+  const std::vector<Case> cases = {
+      {"default is a directory", {}, "TRELK.TKL", "[TRELK] Command file .\\TRELK.TKL not found.\n",
+       "Unable to open command file: .\\TRELK.TKL\n"},
+      {"named is a directory", {"proj"}, "PROJ.TKL", "[TRELK] Command file PROJ.TKL not found.\n",
+       "Unable to open command file: PROJ.TKL\n"},
+      {"missing", {"gone.mak"}, nullptr, "[TRELK] Command file GONE.MAK not found.\n",
+       "Unable to open command file: GONE.MAK\n"},
+  };
+  for (const Case& c : cases) {
+    trelk_e2e::Scratch s;
+    s.write("MAIN.PRG", "");
+    if (c.directory != nullptr) std::filesystem::create_directories(s.work / c.directory);
+    Names trelk_args = c.args.empty() ? Names{"/C"} : c.args;
+    Names trelkcon_args = c.args.empty() ? Names{"/x"} : c.args;
+    const auto trelk = s.run(trelk_args);
+    const auto trelkcon = s.run_converter(trelkcon_args);
+    EXPECT_EQ(trelk.status, 1) << c.label;
+    EXPECT_EQ(trelk.out, run_header() + c.trelk_line) << c.label;
+    EXPECT_EQ(trelk.err, "") << c.label;
+    EXPECT_EQ(trelkcon.status, 1) << c.label;
+    EXPECT_NE(trelkcon.out.find(c.trelkcon_line), std::string::npos) << c.label << trelkcon.out;
+    EXPECT_EQ(trelkcon.err, "") << c.label;
+    EXPECT_EQ(s.files(), Names{"MAIN.PRG"}) << c.label;
+    if (c.directory != nullptr) EXPECT_TRUE(std::filesystem::is_directory(s.work / c.directory)) << c.label;
+  }
+}
+
+// Megabytes of binary data (no Ctrl-Z, which would end the file early):
+// TRELK reports line by line and builds nothing; TRELKCON converts, keeps
+// the original byte for byte, and writes no NUL into the result.
+TEST(Robustness, MegabytesOfBinaryData) {
+  std::mt19937 rng(20260101);
+  std::string binary(2 * 1024 * 1024, '\0');
+  for (char& c : binary) {
+    c = static_cast<char>(rng() & 0xFF);
+    if (c == '\x1a') c = 'x';
+  }
+  trelk_e2e::Scratch s;
+  s.write("TRELK.TKL", binary);
+  s.write("MAIN.PRG", "");
+  const auto trelk = s.run({"/C"});
+  EXPECT_EQ(trelk.status, 1);
+  EXPECT_EQ(trelk.err, "");
+  const ConsoleVerdict v = judge_console(trelk.out, ".\\TRELK.TKL", false);
+  EXPECT_TRUE(v.faults.empty()) << v.faults.front();
+  EXPECT_GT(v.messages, 1000);
+  EXPECT_TRUE(s.interpreter_calls().empty());
+  EXPECT_EQ(s.files(), (Names{"MAIN.PRG", "TRELK.TKL"}));
+  EXPECT_EQ(s.read("TRELK.TKL"), binary);
+
+  const auto trelkcon = s.run_converter({"TRELK.TKL"});
+  EXPECT_EQ(trelkcon.status, 0);
+  EXPECT_EQ(trelkcon.err, "");
+  EXPECT_EQ(s.read("TRELK.TKX"), binary);
+  const auto converted = s.read("TRELK.TKL");
+  ASSERT_TRUE(converted.has_value());
+  EXPECT_EQ(converted->find('\0'), std::string::npos);
+  EXPECT_EQ(s.files(), (Names{"MAIN.PRG", "TRELK.TKL", "TRELK.TKX"}));
 }
 
 }  // namespace

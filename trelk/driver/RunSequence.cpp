@@ -51,13 +51,19 @@ bool serve_help(RunState& rs) {
 }
 
 // The command file, the procedure name and where the flag texts begin.
-// When the first argument is a flag text, every later argument is one too
-// (even one without a switch character): the command file stays the
-// default and no procedure is selected.
+// "trelk /C build" means the procedure BUILD of the default command file,
+// with /C: the word is taken out of the argument list, so that the later
+// passes over the flag texts never read it as flag letters.
 void take_positional_arguments(RunState& rs) {
   rs.first_flag_arg = 1;
   rs.procedure_name.clear();
-  if (is_switch(rs.args[1])) return;
+  if (is_switch(rs.args[1])) {
+    if (rs.args.size() > 2 && !is_switch(rs.args[2])) {
+      rs.procedure_name = cut(platform::dos_upper(rs.args[2]), MAX_TEXT);
+      rs.args.erase(rs.args.begin() + 2);
+    }
+    return;
+  }
   platform::PathParts parts = platform::split_path(platform::dos_upper(rs.args[1]));
   if (parts.extension.empty()) parts.extension = ".TKL";
   rs.command_file_name = cut(platform::join_path(parts), MAX_TEXT);

@@ -163,6 +163,9 @@ struct RunState {
   // Include files looked up so far, by directory, base name and extension as
   // written: each is stamped once however many sources name it.
   std::unordered_map<std::string, std::optional<platform::FileStamp>> include_stamps;
+  // Every stamp the planner asked DOS for, by upper-cased path: planning
+  // changes none of the files it looks up, so each is asked for once.
+  std::unordered_map<std::string, std::optional<platform::FileStamp>> file_stamps;
 
   // --- CLP sequences ---
   bool in_clp_sequence = false;

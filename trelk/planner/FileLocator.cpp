@@ -34,7 +34,7 @@ LocateResult search_list(RunState& rs, std::string_view list, std::string_view n
     std::string path = element;
     path.append(name);
     path.append(extension);
-    if (std::optional<platform::FileStamp> stamp = rs.os.find_first(path)) {
+    if (std::optional<platform::FileStamp> stamp = stamp_of(rs, path)) {
       result.found = true;
       result.found_dir = std::move(element);
       result.stamp = *stamp;
@@ -98,6 +98,17 @@ void select_alt_object_dir(RunState& rs, std::string_view found_dir) {
       return;
     }
   }
+}
+
+std::optional<platform::FileStamp> stamp_of(RunState& rs, std::string_view path) {
+  // ".\A.PRG" and "a.prg" name one file.
+  std::string key = platform::dos_upper(path);
+  if (key.size() > 2 && key[0] == '.' && key[1] == '\\') key.erase(0, 2);
+  auto cached = rs.file_stamps.find(key);
+  if (cached != rs.file_stamps.end()) return cached->second;
+  std::optional<platform::FileStamp> stamp = rs.os.find_first(path);
+  rs.file_stamps.emplace(std::move(key), stamp);
+  return stamp;
 }
 
 const std::string& current_object_dir(const RunState& rs) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,8 @@ LocateResult locate_file(RunState& rs, std::string_view first_list, std::string_
 std::string next_list_name(std::string_view text, std::size_t cursor, bool& more, std::size_t& next);
 // Chooses the OBJALT object directory for a source found in found_dir.
 void select_alt_object_dir(RunState& rs, std::string_view found_dir);
+// The stamp of the normal file at path, or none; DOS is asked once per path and run.
+std::optional<platform::FileStamp> stamp_of(RunState& rs, std::string_view path);
 // The current object directory: alt_object_dir when active, else objdir.
 const std::string& current_object_dir(const RunState& rs);
 

@@ -103,7 +103,7 @@ bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::strin
   bool needs = true;
   platform::FileStamp object_stamp;
   if (!rs.force_compile) {
-    std::optional<platform::FileStamp> object = rs.os.find_first(object_path(rs, base));
+    std::optional<platform::FileStamp> object = stamp_of(rs, object_path(rs, base));
     if (object) {
       object_stamp = *object;
       needs = source_stamp > object_stamp;
@@ -189,6 +189,12 @@ NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view li
   if (rs.clp_pass == CLP_PASS_SCAN) select_alt_object_dir(rs, source.found_dir);
 
   if (rs.clp_pass == CLP_PASS_COPY && !source.found_dir.empty()) {
+    // The scan refused this name for its namesake here: copying it in would
+    // overwrite the user's file, and the clean-up would then delete it.
+    if (stamp_of(rs, ".\\" + parts.base + extension)) {
+      outcome.block_unread = true;
+      return outcome;
+    }
     try {
       rs.copied_source_list.push_back(CopiedSource{parts.base, extension});
     } catch (const std::bad_alloc&) {
@@ -203,7 +209,7 @@ NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view li
   }
 
   if (rs.in_clp_sequence && !source.found_dir.empty()) {
-    if (rs.os.find_first(".\\" + parts.base + extension)) {
+    if (stamp_of(rs, ".\\" + parts.base + extension)) {
       report_error(rs, "Source file already exists in current directory.");
       outcome.block_unread = true;
       return outcome;
