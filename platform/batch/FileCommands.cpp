@@ -11,7 +11,7 @@
 #include "platform/DosPath.h"
 #include "platform/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
-#include "platform/batch/FileSpec.h"
+#include "platform/batch/FilePattern.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/Session.h"
 
@@ -86,12 +86,12 @@ std::string directory_of(const std::string& host_path) {
   return host_path.substr(0, slash);
 }
 
-bool ends_with_separator(std::string_view spec) {
-  return !spec.empty() && (spec.back() == '\\' || spec.back() == '/' || spec.back() == ':');
+bool ends_with_separator(std::string_view pattern) {
+  return !pattern.empty() && (pattern.back() == '\\' || pattern.back() == '/' || pattern.back() == ':');
 }
 
-std::string without_trailing_separators(std::string_view spec) {
-  std::string s(spec);
+std::string without_trailing_separators(std::string_view pattern) {
+  std::string s(pattern);
   while (s.size() > 1 && (s.back() == '\\' || s.back() == '/') && !(s.size() == 3 && s[1] == ':'))
     s.pop_back();
   return s;
@@ -140,9 +140,9 @@ void Session::cmd_copy(std::string_view rest) {
 
   std::vector<MatchedFile> sources;
   for (std::size_t i = 0; i < source_count; ++i) {
-    std::string spec = items[i];
-    if (!has_wildcards(spec) && resolve_directory(paths_, spec)) spec = without_trailing_separators(spec) + "\\*.*";
-    std::vector<MatchedFile> found = expand_file_spec(paths_, spec);
+    std::string pattern = items[i];
+    if (!has_wildcards(pattern) && resolve_directory(paths_, pattern)) pattern = without_trailing_separators(pattern) + "\\*.*";
+    std::vector<MatchedFile> found = expand_file_pattern(paths_, pattern);
     if (found.empty()) out_.line("File not found - " + items[i]);
     for (MatchedFile& f : found) sources.push_back(std::move(f));
   }
@@ -170,8 +170,8 @@ void Session::cmd_copy(std::string_view rest) {
     out_.line("Invalid directory");
     report();
     return;
-  } else if (has_wildcards(split_spec(target_spec).name)) {
-    SpecParts parts = split_spec(target_spec);
+  } else if (has_wildcards(split_pattern(target_spec).name)) {
+    PatternParts parts = split_pattern(target_spec);
     auto dir = resolve_directory(paths_, parts.directory);
     if (!dir) {
       out_.line("Invalid directory");
@@ -232,7 +232,7 @@ void Session::cmd_copy(std::string_view rest) {
       target = target_file;
     if (mode != Mode::File) {
       // An existing file of that name in another letter case is the one overwritten.
-      std::string dos_dir = mode == Mode::Directory ? target_spec : split_spec(target_spec).directory;
+      std::string dos_dir = mode == Mode::Directory ? target_spec : split_pattern(target_spec).directory;
       std::string dos_name = target.substr(target.find_last_of('/') + 1);
       std::string written = dos_dir.empty()                ? dos_name
                             : ends_with_separator(dos_dir) ? dos_dir + dos_name
@@ -254,16 +254,16 @@ void Session::cmd_copy(std::string_view rest) {
 }
 
 void Session::cmd_erase(std::string_view rest) {
-  std::vector<std::string> specs = words_without_switches(rest);
-  if (specs.empty()) {
+  std::vector<std::string> patterns = words_without_switches(rest);
+  if (patterns.empty()) {
     out_.line("Required parameter missing");
     return;
   }
-  for (const std::string& written : specs) {
-    std::string spec = written;
-    if (!has_wildcards(spec) && resolve_directory(paths_, spec))
-      spec = without_trailing_separators(spec) + "\\*.*";
-    if (matches_everything(split_spec(spec).name)) {
+  for (const std::string& written : patterns) {
+    std::string pattern = written;
+    if (!has_wildcards(pattern) && resolve_directory(paths_, pattern))
+      pattern = without_trailing_separators(pattern) + "\\*.*";
+    if (matches_everything(split_pattern(pattern).name)) {
       // The whole directory goes only when the user says so, as on DOS.
       Output::console().line("All files in directory will be deleted!");
       Output::console().line("Are you sure (Y/N)?");
@@ -271,7 +271,7 @@ void Session::cmd_erase(std::string_view rest) {
       std::string_view a = trim(answer);
       if (a.empty() || (a[0] != 'Y' && a[0] != 'y')) continue;
     }
-    std::vector<MatchedFile> files = expand_file_spec(paths_, spec);
+    std::vector<MatchedFile> files = expand_file_pattern(paths_, pattern);
     if (files.empty()) {
       out_.line("File not found");
       continue;
@@ -313,12 +313,12 @@ void Session::cmd_rename(std::string_view rest) {
     out_.line("Invalid parameter");
     return;
   }
-  std::vector<MatchedFile> files = expand_file_spec(paths_, words[0]);
+  std::vector<MatchedFile> files = expand_file_pattern(paths_, words[0]);
   if (files.empty()) {
     out_.line("Duplicate file name or file not found");
     return;
   }
-  std::string dos_dir = split_spec(words[0]).directory;
+  std::string dos_dir = split_pattern(words[0]).directory;
   for (const MatchedFile& f : files) {
     std::string name = has_wildcards(new_name) ? apply_wildcard_name(new_name, f.host_name) : new_name;
     std::string target = host_join(directory_of(f.host_path), name);

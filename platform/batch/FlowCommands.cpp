@@ -7,7 +7,7 @@
 #include "platform/DosPath.h"
 #include "platform/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
-#include "platform/batch/FileSpec.h"
+#include "platform/batch/FilePattern.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/Session.h"
 
@@ -51,12 +51,12 @@ void Session::cmd_echo(std::string_view rest) {
   out_.line(rest.substr(1));
 }
 
-bool Session::file_exists(std::string_view spec) {
-  if (names_device(spec, "NUL")) {
+bool Session::file_exists(std::string_view pattern) {
+  if (names_device(pattern, "NUL")) {
     // "DIR\NUL" is DOS's test for a directory.
-    return resolve_directory(paths_, split_spec(spec).directory).has_value();
+    return resolve_directory(paths_, split_pattern(pattern).directory).has_value();
   }
-  return !expand_file_spec(paths_, spec).empty();
+  return !expand_file_pattern(paths_, pattern).empty();
 }
 
 void Session::cmd_if(std::string_view rest) {
@@ -153,7 +153,7 @@ void Session::cmd_for(std::string_view rest) {
     if (i == start) continue;
     std::string_view item = set.substr(start, i - start);
     if (has_wildcards(item)) {
-      for (MatchedFile& f : expand_file_spec(paths_, item)) items.push_back(std::move(f.shown));
+      for (MatchedFile& f : expand_file_pattern(paths_, item)) items.push_back(std::move(f.shown));
     } else {
       items.emplace_back(item);
     }

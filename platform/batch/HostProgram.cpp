@@ -11,7 +11,7 @@
 #include "platform/DosPath.h"
 #include "platform/HostPaths.h"
 #include "platform/batch/Environment.h"
-#include "platform/batch/FileSpec.h"
+#include "platform/batch/FilePattern.h"
 
 namespace platform::batch {
 
@@ -41,7 +41,7 @@ std::string host_argument(HostPaths& paths, std::string_view argument) {
     if (c == '\\') c = '/';
   if (argument.empty()) return converted;
   if (auto host = paths.resolve_existing(argument)) return as_written(*host, argument);
-  SpecParts parts = split_spec(argument);
+  PatternParts parts = split_pattern(argument);
   if (!parts.directory.empty() && !parts.name.empty()) {
     if (auto dir = resolve_directory(paths, parts.directory))
       return as_written(host_join(*dir, parts.name), argument);

@@ -6,7 +6,7 @@
 #include "platform/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/Environment.h"
-#include "platform/batch/FileSpec.h"
+#include "platform/batch/FilePattern.h"
 
 namespace platform::batch {
 

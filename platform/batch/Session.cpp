@@ -9,7 +9,7 @@
 
 #include "platform/DosPath.h"
 #include "platform/HostPaths.h"
-#include "platform/batch/FileSpec.h"
+#include "platform/batch/FilePattern.h"
 #include "platform/batch/HostProgram.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/ProgramSearch.h"

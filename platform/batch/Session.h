@@ -67,7 +67,7 @@ class Session {
   void cmd_rd(std::string_view rest);
 
   // Helpers shared by the commands.
-  bool file_exists(std::string_view spec);
+  bool file_exists(std::string_view pattern);
   std::string read_answer();
   std::string prompt() const;
 

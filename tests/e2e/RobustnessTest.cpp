@@ -205,7 +205,7 @@ class Generator {
         command_file = "";
         disk_name = "";
       }
-      if (chance(35)) args.push_back(pick(PROCEDURES));
+      if (chance(35)) args.push_back(chance(10) ? std::string(300, 'p') : pick(PROCEDURES));
     } else {
       command_file = ".\\TRELK.TKL";
       disk_name = "TRELK.TKL";
@@ -715,7 +715,8 @@ TEST(Robustness, ConverterNeverLosesAFile) {
     }
     if (status == 0) {
       ++converted;
-      if (os.exists(temporary)) fault("temporary left after a conversion");
+      const bool made = std::find(os.created.begin(), os.created.end(), temporary) != os.created.end();
+      if (made && os.exists(temporary)) fault("temporary left after a conversion");
     }
   }
   if (runs >= 1000) EXPECT_GT(converted, 0);

@@ -274,10 +274,10 @@ TEST_F(MacroExpanderTest, ReportMacroErrorUsesTextAsData) {
 // within 254 characters, and a message is printed exactly when the run is marked failed.
 TEST_F(MacroExpanderTest, GarbageNeverOverrunsTheLine) {
   const std::string alphabet = std::string("$$$$=*%<>FfXxCDEKPVYZ1NOLT\\,+ a9") + std::string(1, '\0');
-  std::uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) & 0x7fff;
+  std::uint32_t lcg_state = 12345;
+  auto next = [&lcg_state] {
+    lcg_state = lcg_state * 1103515245u + 12345u;
+    return (lcg_state >> 16) & 0x7fff;
   };
   const char* words[] = {"DOS", "LINKER", "FLAGS"};
   for (int round = 0; round < 3000; ++round) {

@@ -1,4 +1,4 @@
-#include "platform/batch/FileSpec.h"
+#include "platform/batch/FilePattern.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,12 +11,12 @@
 
 namespace platform::batch {
 
-SpecParts split_spec(std::string_view spec) {
+PatternParts split_pattern(std::string_view pattern) {
   std::size_t cut = 0;
-  if (spec.size() >= 2 && spec[1] == ':') cut = 2;
-  std::size_t sep = spec.find_last_of("\\/");
+  if (pattern.size() >= 2 && pattern[1] == ':') cut = 2;
+  std::size_t sep = pattern.find_last_of("\\/");
   if (sep != std::string_view::npos && sep + 1 > cut) cut = sep + 1;
-  return {std::string(spec.substr(0, cut)), std::string(spec.substr(cut))};
+  return {std::string(pattern.substr(0, cut)), std::string(pattern.substr(cut))};
 }
 
 std::optional<std::string> resolve_directory(HostPaths& paths, std::string_view dos_dir) {
@@ -41,8 +41,8 @@ bool is_directory(const std::string& host_path) {
   return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool names_device(std::string_view spec, std::string_view device) {
-  std::string name = dos_upper(split_spec(spec).name);
+bool names_device(std::string_view pattern, std::string_view device) {
+  std::string name = dos_upper(split_pattern(pattern).name);
   if (!name.empty() && name.back() == ':') name.pop_back();
   std::size_t dot = name.find('.');
   if (dot != std::string::npos) name.resize(dot);
@@ -55,11 +55,11 @@ std::string host_join(const std::string& host_dir, std::string_view name) {
   return host_dir + "/" + std::string(name);
 }
 
-std::vector<MatchedFile> expand_file_spec(HostPaths& paths, std::string_view spec) {
+std::vector<MatchedFile> expand_file_pattern(HostPaths& paths, std::string_view pattern) {
   std::vector<MatchedFile> out;
-  SpecParts parts = split_spec(spec);
+  PatternParts parts = split_pattern(pattern);
   if (!has_wildcards(parts.name)) {
-    auto host = paths.resolve_existing(spec);
+    auto host = paths.resolve_existing(pattern);
     if (host && is_normal_file(*host)) {
       std::string host_name = host->substr(host->find_last_of('/') + 1);
       out.push_back({parts.directory + host_name, *host, host_name});

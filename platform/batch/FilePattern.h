@@ -10,35 +10,35 @@ class HostPaths;
 
 namespace platform::batch {
 
-// One file a DOS file specification names.
+// One file that a DOS file pattern (with * and ?) names.
 struct MatchedFile {
   std::string shown;      // the directory as written followed by the host's name of the file
   std::string host_path;  // where the file is on the host
   std::string host_name;  // the host's name of the file, without directory
 };
 
-// The directory part of a spec as written ("SUB\" of "SUB\*.C"), and the rest.
-struct SpecParts {
+// The directory part of a pattern as written ("SUB\" of "SUB\*.C"), and the rest.
+struct PatternParts {
   std::string directory;  // drive and directory, up to and including the last separator
   std::string name;       // the final component
 };
-SpecParts split_spec(std::string_view spec);
+PatternParts split_pattern(std::string_view pattern);
 
 // The host path of a directory written the DOS way; "" is the current directory.
 std::optional<std::string> resolve_directory(HostPaths& paths, std::string_view dos_dir);
 
-// The normal files a spec names: with wildcards, every match in its directory
+// The normal files a pattern names: with wildcards, every match in its directory
 // in name order (one listing of that directory); without, the file itself when
 // it exists and is a normal file.
-std::vector<MatchedFile> expand_file_spec(HostPaths& paths, std::string_view spec);
+std::vector<MatchedFile> expand_file_pattern(HostPaths& paths, std::string_view pattern);
 
 // Whether a host path is a normal file, or a directory.
 bool is_normal_file(const std::string& host_path);
 bool is_directory(const std::string& host_path);
 
-// Whether the spec's final component names the DOS device (NUL, NUL:, NUL.TXT
+// Whether the pattern's final component names the DOS device (NUL, NUL:, NUL.TXT
 // for "NUL"; the directory in front of it does not matter).
-bool names_device(std::string_view spec, std::string_view device);
+bool names_device(std::string_view pattern, std::string_view device);
 
 // Joins a host directory and a name.
 std::string host_join(const std::string& host_dir, std::string_view name);
