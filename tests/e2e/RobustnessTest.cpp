@@ -1,7 +1,8 @@
 // Bad input must never crash TRELK, lose a user's file or leave a temporary
 // behind. A seeded generator writes command files that mix real commands,
 // broken macros and hostile bytes, runs them on the in-memory DOS, and checks
-// what every run must hold whatever its input. The named cases at the end
+// what every run must hold whatever its input; TRELKCON gets the same
+// inputs. The named cases at the end hold the faults those runs found and
 // drive the built programs on a real directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -719,7 +720,9 @@ TEST(Robustness, ConverterNeverLosesAFile) {
       if (made && os.exists(temporary)) fault("temporary left after a conversion");
     }
   }
-  if (runs >= 1000) EXPECT_GT(converted, 0);
+  if (runs >= 1000) {
+    EXPECT_GT(converted, 0);
+  }
 }
 
 // A CLP member outside the current directory whose namesake lives here is
@@ -825,7 +828,9 @@ TEST(Robustness, CommandFileThatCannotBeRead) {
     EXPECT_NE(trelkcon.out.find(c.trelkcon_line), std::string::npos) << c.label << trelkcon.out;
     EXPECT_EQ(trelkcon.err, "") << c.label;
     EXPECT_EQ(s.files(), Names{"MAIN.PRG"}) << c.label;
-    if (c.directory != nullptr) EXPECT_TRUE(std::filesystem::is_directory(s.work / c.directory)) << c.label;
+    if (c.directory != nullptr) {
+      EXPECT_TRUE(std::filesystem::is_directory(s.work / c.directory)) << c.label;
+    }
   }
 }
 
