@@ -409,6 +409,26 @@ TEST(MacroRunDosLines, WrittenAsDataWithTheirRedirection) {
                             "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n"));
 }
 
+// A value holding a line feed (from the environment or a /D definition) ends
+// the line there: it can never add a command line of its own to the batch file.
+TEST(MacroRunDosLines, LineFeedInAValueEndsTheLine) {
+  Project t;
+  t.add("A.ASM");
+  t.run.os.set_env("TWO", "echo one\nDel *.*");
+  t.go("{FILE A.ASM\n"
+       "DOS $%two$ tail\n"
+       "DOS $=X$ tail\n"
+       "}\n",
+       {"/1-", "/K-", "/DX=echo three\nDel *.*"});
+  EXPECT_EQ(t.console(), run_header());
+  ASSERT_TRUE(t.run.ran);
+  EXPECT_EQ(t.run.bat, crlf("Echo off\n" + SPACER + "Echo --- Compiling: A.ASM to .\\A.OBJ ---\n" +
+                            "echo one\n" + "echo three\n" + "If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n"
+                            ":TRELKEND\n" + SPACER +
+                            "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n"
+                            "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n"));
+}
+
 // A physical line longer than a read is two lines in the preprocessed file,
 // so the numbers of the lines after it stay those of the command file.
 TEST(MacroRunIdentifiers, LongLinesKeepTheLineNumbers) {

@@ -85,6 +85,10 @@ void split_line(RunState& rs) {
   std::string expanded = rs.expanded_line;
   if (expanded.size() > EXPANDED_LINE_MAX) expanded.resize(EXPANDED_LINE_MAX);
   cut_at_nul(expanded);
+  // A value from the environment or from a /D definition may hold a line
+  // feed; the line still ends there, so that no value can add a line of its
+  // own to the batch file or the link file.
+  if (std::size_t lf = expanded.find('\n'); lf != std::string::npos) expanded.resize(lf);
   rs.raw_line = expanded;
   rs.line_buffer = std::move(expanded);
   upper_case(rs.line_buffer);

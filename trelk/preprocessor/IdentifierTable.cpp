@@ -8,24 +8,26 @@
 namespace trelk {
 
 void IdentifierTable::add(std::string name, std::string value) {
-  entries_.push_back(Identifier{std::move(name), std::move(value)});
+  const std::size_t index = entries_.size();
+  entries_.push_back(Identifier{name, std::move(value)});
+  if (!name.empty()) live_[std::move(name)].push_back(index);
 }
 
 std::optional<std::string> IdentifierTable::find(std::string_view name) const {
   if (name.empty()) return std::nullopt;
-  for (const Identifier& id : entries_)
-    if (id.name == name) return id.value;
-  return std::nullopt;
+  auto it = live_.find(std::string(name));
+  if (it == live_.end() || it->second.empty()) return std::nullopt;
+  return entries_[it->second.front()].value;
 }
 
 void IdentifierTable::remove(std::string_view name) {
   if (name.empty()) return;
-  for (Identifier& id : entries_)
-    if (id.name == name) {
-      id.name.clear();
-      id.value.clear();
-      return;
-    }
+  auto it = live_.find(std::string(name));
+  if (it == live_.end() || it->second.empty()) return;
+  Identifier& id = entries_[it->second.front()];
+  id.name.clear();
+  id.value.clear();
+  it->second.pop_front();
 }
 
 std::optional<std::string> IdentifierTable::by_number(long n, bool want_value) const {
@@ -34,7 +36,10 @@ std::optional<std::string> IdentifierTable::by_number(long n, bool want_value) c
   return want_value ? entries_[index].value : entries_[index].name;
 }
 
-void IdentifierTable::clear() { entries_.clear(); }
+void IdentifierTable::clear() {
+  entries_.clear();
+  live_.clear();
+}
 
 bool add_identifier(RunState& rs, std::string name, std::string value) {
   try {

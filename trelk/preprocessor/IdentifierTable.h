@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <deque>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,9 @@ class IdentifierTable {
 
  private:
   std::vector<Identifier> entries_;
+  // For each name, its entries not yet removed, in definition order: a lookup
+  // is a hash probe however many identifiers a command file defines.
+  std::unordered_map<std::string, std::deque<std::size_t>> live_;
 };
 
 // Appends an entry; reports "Internal error: Allocation error." (with
