@@ -146,7 +146,7 @@ ConsoleVerdict judge_console(const std::string& console, const std::string& comm
 // A seeded source of command files, disks and command lines.
 class Generator {
  public:
-  explicit Generator(unsigned seed) : rng_(seed) {}
+  explicit Generator(unsigned case_number) : rng_(case_number) {}
 
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   bool chance(int percent) { return below(100) < percent; }
@@ -541,13 +541,13 @@ void act_as_batch_file(MemoryPlatform& p) {
 
 // The result of one generated run, as text for a failure message.
 struct Sample {
-  unsigned seed = 0;
+  unsigned case_number = 0;
   Names args;
   std::string command_file;
 };
 
 std::string describe(const Sample& s) {
-  std::string out = "seed " + std::to_string(s.seed) + " args:";
+  std::string out = "case " + std::to_string(s.case_number) + " args:";
   for (const auto& a : s.args) out += " [" + a.substr(0, 60) + "]";
   return out;
 }
@@ -558,13 +558,13 @@ struct Outcomes {
 };
 
 // One generated run and every check a run must pass. Answers the faults found.
-Names run_one(unsigned seed, Outcomes& seen) {
-  Generator g(seed);
+Names run_one(unsigned case_number, Outcomes& seen) {
+  Generator g(case_number);
   MemoryRun run;
   g.populate(run.os);
   g.environment(run.os);
   std::string shown_name, disk_name;
-  Sample sample{seed, g.command_line(shown_name, disk_name), ""};
+  Sample sample{case_number, g.command_line(shown_name, disk_name), ""};
   const int kind = g.below(3);  // a sound project, one with faults, or wild text
   sample.command_file = kind == 2 ? g.command_file() : g.sound_project(run.os, kind == 1);
   if (!disk_name.empty()) run.os.add_file(disk_name, sample.command_file, g.stamp());
@@ -643,18 +643,18 @@ Names run_one(unsigned seed, Outcomes& seen) {
   return faults;
 }
 
-// The generated runs. TRELK_FUZZ_RUNS and TRELK_FUZZ_SEED widen the search
+// The generated runs. TRELK_FUZZ_RUNS and TRELK_FUZZ_FIRST widen the search
 // for an ad-hoc session; the default keeps the suite quick.
 TEST(Robustness, GeneratedCommandFilesKeepEveryInvariant) {
   unsigned runs = 2500, first = 1;
   if (const char* n = std::getenv("TRELK_FUZZ_RUNS")) runs = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
-  if (const char* s = std::getenv("TRELK_FUZZ_SEED")) first = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  if (const char* s = std::getenv("TRELK_FUZZ_FIRST")) first = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
   int reported = 0;
   Outcomes seen;
-  for (unsigned seed = first; seed < first + runs; ++seed) {
-    for (const std::string& f : run_one(seed, seen)) {
+  for (unsigned case_number = first; case_number < first + runs; ++case_number) {
+    for (const std::string& f : run_one(case_number, seen)) {
       ADD_FAILURE() << f;
-      if (++reported > 40) return;  // one fault usually repeats across seeds
+      if (++reported > 40) return;  // one fault usually repeats across case numbers
     }
   }
   if (runs >= 1000) {
@@ -665,7 +665,7 @@ TEST(Robustness, GeneratedCommandFilesKeepEveryInvariant) {
     EXPECT_GT(seen.listed, 0);
     EXPECT_GT(seen.line_messages, 0);
   }
-  std::printf("runs %u from seed %u: batch file ran %d, stopped by an error %d, nothing needed %d, listed %d\n", runs,
+  std::printf("runs %u from case %u: batch file ran %d, stopped by an error %d, nothing needed %d, listed %d\n", runs,
               first, seen.ran, seen.stopped_by_error, seen.nothing_needed, seen.listed);
 }
 
@@ -678,8 +678,8 @@ TEST(Robustness, ConverterNeverLosesAFile) {
   if (const char* n = std::getenv("TRELK_FUZZ_RUNS")) runs = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
   const Names inputs = {"OLD.TKL", "OLD.LNK", "OLD", "OLD.TK$", "OLD.TKX", "SUB\\OLD.TKL", "OLD."};
   int converted = 0, reported = 0;
-  for (unsigned seed = 1; seed <= runs && reported <= 40; ++seed) {
-    Generator g(seed);
+  for (unsigned case_number = 1; case_number <= runs && reported <= 40; ++case_number) {
+    Generator g(case_number);
     MemoryPlatform os;
     const std::string& named = g.pick(inputs);
     std::string text = g.command_file();
@@ -695,7 +695,7 @@ TEST(Robustness, ConverterNeverLosesAFile) {
     if (g.chance(95)) args.push_back(named);
     const int status = trelkcon::run_trelkcon(os, args);
 
-    const std::string label = "seed " + std::to_string(seed) + " input " + (args.size() > 1 ? args[1] : "(none)");
+    const std::string label = "case " + std::to_string(case_number) + " input " + (args.size() > 1 ? args[1] : "(none)");
     auto fault = [&](const std::string& what) {
       ADD_FAILURE() << label << ": " << what;
       ++reported;
