@@ -60,10 +60,18 @@ std::string host_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The process's current directory, asked once: every relative lookup needs
+// it, and only a Cd of the batch interpreter changes it (which calls
+// forget_all, and so forget_current_directory).
+std::optional<std::string> cached_cwd;
+
+void forget_current_directory() { cached_cwd.reset(); }
+
 std::optional<std::string> current_directory() {
+  if (cached_cwd) return cached_cwd;
   std::vector<char> buffer(256);
   while (true) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return cached_cwd = std::string(buffer.data());
     if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
@@ -242,7 +250,7 @@ struct HostPaths::Cache {
   }
 };
 
-HostPaths::HostPaths() : cache_(new Cache) {}
+HostPaths::HostPaths() : cache_(new Cache) { forget_current_directory(); }
 HostPaths::~HostPaths() { delete cache_; }
 
 std::optional<std::string> HostPaths::resolve_existing(std::string_view dos_path) {
@@ -315,6 +323,7 @@ void HostPaths::note_written(const std::string& host_path) {
 void HostPaths::forget_all() {
   cache_->listings.clear();
   cache_->stamps.clear();
+  forget_current_directory();
 }
 
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
