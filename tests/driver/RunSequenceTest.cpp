@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/ExpectedBatch.h"
 #include "tests/support/MemoryRun.h"
 #include "trelk/driver/RunSequence.h"
 #include "trelk/driver/RunState.h"
@@ -21,23 +22,7 @@ const std::string HEADER = "\n\n" + BANNER + "\n";
 const Names TEMPORARIES = {"TRELKPER.BAT", "TKDUMM.TK$", "TRELKPER.LNK", "TRELKPER.TK$"};
 
 // The trailer after compiled sources with the default flags and linker.
-const std::string TRAILER =
-    "If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n"
-    "Echo \b\n"
-    "Echo --- Linking the object files ---\n"
-    "PLINK86 @TRELKPER.LNK >>.\\TRELK.OUT\n"
-    ":TRELKEND\n"
-    "Echo \b\n"
-    "If Not Exist .\\TRELK.OUT goto TRELKNOOUT\n"
-    "Echo \b\n"
-    "Echo --- Displaying compiler/linker messages ---\n"
-    "Type TRELK.OUT\n"
-    "Echo \b\n"
-    "Echo ------------------------------------------------------------\n"
-    "Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n"
-    ":TRELKNOOUT\n"
-    "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n"
-    "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
+const std::string TRAILER = trelk_test::trailer();
 
 // The built-in compile step of MAIN.PRG in the current directory.
 const std::string MAIN_STEP =

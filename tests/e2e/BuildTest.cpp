@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/e2e/E2eHarness.h"
+#include "tests/support/ExpectedBatch.h"
 
 namespace {
 
@@ -61,22 +62,7 @@ std::string step(const std::string& dir, const std::string& name) {
          "If ERRORLEVEL 1 Erase OBJ\\" + name + ".OBJ >NUL:\n";
 }
 
-const char* const LINK_AND_REPORT =
-    "Echo \b\n"
-    "Echo --- Linking the object files ---\n"
-    "PLINK86 @TRELKPER.LNK >>.\\TRELK.OUT\n"
-    ":TRELKEND\n"
-    "Echo \b\n"
-    "If Not Exist .\\TRELK.OUT goto TRELKNOOUT\n"
-    "Echo \b\n"
-    "Echo --- Displaying compiler/linker messages ---\n"
-    "Type TRELK.OUT\n"
-    "Echo \b\n"
-    "Echo ------------------------------------------------------------\n"
-    "Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n"
-    ":TRELKNOOUT\n"
-    "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n"
-    "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
+const std::string LINK_AND_REPORT = trelk_test::trailer(false);
 
 const char* const LINK_FILE =
     "FILE OBJ\\MAIN.OBJ\n"

@@ -7,29 +7,15 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/ExpectedBatch.h"
 #include "tests/support/MemoryRun.h"
 
 namespace {
 
 using trelk_test::MemoryRun;
 
-const std::string SPACER = "Echo \b\n";
-
-// The batch file's trailer for the default flags; compiled adds the jump
-// over the link step.
-std::string trailer(bool compiled, const std::string& link_line = "PLINK86 @TRELKPER.LNK >>.\\TRELK.OUT") {
-  std::string t;
-  if (compiled) t += "If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n";
-  t += SPACER + "Echo --- Linking the object files ---\n" + link_line + "\n";
-  t += ":TRELKEND\n" + SPACER;
-  t += "If Not Exist .\\TRELK.OUT goto TRELKNOOUT\n" + SPACER;
-  t += "Echo --- Displaying compiler/linker messages ---\nType TRELK.OUT\n" + SPACER;
-  t += "Echo ------------------------------------------------------------\n";
-  t += "Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n:TRELKNOOUT\n";
-  t += "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n";
-  t += "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
-  return t;
-}
+using trelk_test::SPACER;
+using trelk_test::trailer;
 
 // The Clipper step of a group NAME (.PRG) whose object goes to dir (empty: here).
 std::string group_step(const std::string& name, const std::string& dir = "") {

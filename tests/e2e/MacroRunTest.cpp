@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/ExpectedBatch.h"
 #include "tests/support/MemoryRun.h"
 #include "trelk/help/HelpScreens.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using trelk_test::MemoryRun;
 
-const std::string SPACER = "Echo \b\n";
+using trelk_test::SPACER;
 const std::string STAR1 = "If eRrOrLeVeL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n";
 
 // What every run prints before its first message.
@@ -25,14 +26,8 @@ std::string run_header() {
 }
 
 // The trailer with the default flags after at least one compile step.
-std::string trailer(const std::string& link_line = "PLINK86 @TRELKPER.LNK >>.\\TRELK.OUT") {
-  return "If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n" + SPACER + "Echo --- Linking the object files ---\n" +
-         link_line + "\n:TRELKEND\n" + SPACER + "If Not Exist .\\TRELK.OUT goto TRELKNOOUT\n" + SPACER +
-         "Echo --- Displaying compiler/linker messages ---\nType TRELK.OUT\n" + SPACER +
-         "Echo ------------------------------------------------------------\n"
-         "Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n:TRELKNOOUT\n"
-         "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n"
-         "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
+std::string trailer(const std::string& link_line = trelk_test::DEFAULT_LINK_LINE) {
+  return trelk_test::trailer(true, link_line);
 }
 
 // The built-in step of NAME.PRG in the current directory, object here too.

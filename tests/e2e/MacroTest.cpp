@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/MemoryPlatform.h"
+#include "tests/support/ExpectedBatch.h"
 #include "tests/support/MemoryRun.h"
 #include "trelk/help/HelpScreens.h"
 
@@ -11,19 +12,11 @@ namespace {
 using trelk_test::MemoryRun;
 
 // The spacer line of the batch file.
-const std::string SPACER = "Echo \b\n";
+using trelk_test::SPACER;
 const std::string STAR1 = "If eRrOrLeVeL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n";
 
 // The trailer after compiled sources with /K, /1 and /2 on, for a link line.
-std::string trailer(const std::string& link_line) {
-  return "If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n" + SPACER + "Echo --- Linking the object files ---\n" +
-         link_line + "\n:TRELKEND\n" + SPACER + "If Not Exist .\\TRELK.OUT goto TRELKNOOUT\n" + SPACER +
-         "Echo --- Displaying compiler/linker messages ---\nType TRELK.OUT\n" + SPACER +
-         "Echo ------------------------------------------------------------\n"
-         "Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n:TRELKNOOUT\n"
-         "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n"
-         "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
-}
+std::string trailer(const std::string& link_line) { return trelk_test::trailer(true, link_line); }
 
 // What every run prints before its first message.
 std::string run_header() {

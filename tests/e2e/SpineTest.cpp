@@ -5,6 +5,7 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/support/ExpectedBatch.h"
 #include "trelk/help/HelpScreens.h"
 
 namespace {
@@ -24,23 +25,7 @@ const std::string MAIN_STEP =
     "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
     "If ERRORLEVEL 1 Erase .\\MAIN.OBJ >NUL:\n";
 
-const std::string TRAILER =
-    "If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n"
-    "Echo \b\n"
-    "Echo --- Linking the object files ---\n"
-    "PLINK86 @TRELKPER.LNK >>.\\TRELK.OUT\n"
-    ":TRELKEND\n"
-    "Echo \b\n"
-    "If Not Exist .\\TRELK.OUT goto TRELKNOOUT\n"
-    "Echo \b\n"
-    "Echo --- Displaying compiler/linker messages ---\n"
-    "Type TRELK.OUT\n"
-    "Echo \b\n"
-    "Echo ------------------------------------------------------------\n"
-    "Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n"
-    ":TRELKNOOUT\n"
-    "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n"
-    "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
+const std::string TRAILER = trelk_test::trailer();
 
 // What the help module prints for a selector, or the usage page for none.
 std::string page(const char* selector) {

@@ -13,6 +13,7 @@
 #include "platform/BatchInterpreter.h"
 #include "platform/HostPaths.h"
 #include "tests/platform/HostTempDir.h"
+#include "tests/support/ExpectedBatch.h"
 
 namespace {
 
@@ -291,29 +292,14 @@ struct TrelkBatchCase {
   int status;       // the last ERRORLEVEL
 };
 
-const char* TRELK_BATCH =
-    "Echo off\n"
+const std::string TRELK_BATCH =
+    std::string("Echo off\n"
     "Echo \b\n"
     "Echo --- Compiling: MAIN.PRG to .\\MAIN.OBJ ---\n"
     "Clipper MAIN -m >>.\\TRELK.OUT\n"
     "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n"
-    "If ERRORLEVEL 1 Erase .\\MAIN.OBJ >NUL:\n"
-    "If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n"
-    "Echo \b\n"
-    "Echo --- Linking the object files ---\n"
-    "PLINK86 @TRELKPER.LNK >>.\\TRELK.OUT\n"
-    ":TRELKEND\n"
-    "Echo \b\n"
-    "If Not Exist .\\TRELK.OUT goto TRELKNOOUT\n"
-    "Echo \b\n"
-    "Echo --- Displaying compiler/linker messages ---\n"
-    "Type TRELK.OUT\n"
-    "Echo \b\n"
-    "Echo ------------------------------------------------------------\n"
-    "Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n"
-    ":TRELKNOOUT\n"
-    "If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n"
-    "If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n";
+    "If ERRORLEVEL 1 Erase .\\MAIN.OBJ >NUL:\n") +
+    trelk_test::trailer();
 
 const std::string REPORT_HEAD = "\n--- Displaying compiler/linker messages ---\n";
 const std::string REPORT_TAIL =
