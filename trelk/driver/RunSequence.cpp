@@ -25,12 +25,6 @@ bool is_switch(std::string_view argument) {
   return !argument.empty() && (argument.front() == '/' || argument.front() == '-');
 }
 
-// Keeps a stored text within the format's limit.
-std::string cut(std::string text, std::size_t limit) {
-  if (text.size() > limit) text.resize(limit);
-  return text;
-}
-
 // Help requests end the run before anything is opened. True when one was served.
 bool serve_help(RunState& rs) {
   if (rs.args.size() < 2) {
@@ -59,17 +53,17 @@ void take_positional_arguments(RunState& rs) {
   rs.procedure_name.clear();
   if (is_switch(rs.args[1])) {
     if (rs.args.size() > 2 && !is_switch(rs.args[2])) {
-      rs.procedure_name = cut(platform::dos_upper(rs.args[2]), MAX_TEXT);
+      rs.procedure_name = platform::dos_upper(rs.args[2]).substr(0, MAX_TEXT);
       rs.args.erase(rs.args.begin() + 2);
     }
     return;
   }
   platform::PathParts parts = platform::split_path(platform::dos_upper(rs.args[1]));
   if (parts.extension.empty()) parts.extension = ".TKL";
-  rs.command_file_name = cut(platform::join_path(parts), MAX_TEXT);
+  rs.command_file_name = platform::join_path(parts).substr(0, MAX_TEXT);
   rs.first_flag_arg = 2;
   if (rs.args.size() > 2 && !is_switch(rs.args[2])) {
-    rs.procedure_name = cut(platform::dos_upper(rs.args[2]), MAX_TEXT);
+    rs.procedure_name = platform::dos_upper(rs.args[2]).substr(0, MAX_TEXT);
     rs.first_flag_arg = 3;
   }
 }
@@ -166,15 +160,6 @@ int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
   RunState rs(os);
   rs.args = args;
   if (rs.args.empty()) rs.args.emplace_back("trelk");
-  rs.source_ext = ".PRG";
-  rs.include_ext = ".H";
-  rs.identifiers.clear();
-  rs.ext_rules.clear();
-  rs.objalt_list.clear();
-  rs.library_list.clear();
-  rs.clp_file_list.clear();
-  rs.copied_source_list.clear();
-  rs.command_file_name = ".\\TRELK.TKL";
 
   os.print("\n\n");
   if (serve_help(rs)) return EXIT_CLEAN;

@@ -20,13 +20,13 @@ inline constexpr std::size_t MAX_READ_LINE = 253;        // characters per read
 inline constexpr std::size_t MAX_LINE = 254;             // after macro expansion
 inline constexpr std::size_t MAX_TEXT = 254;             // stored paths, lists, values
 inline constexpr std::size_t MAX_MESSAGE = 254;          // message_buffer
-inline constexpr std::size_t MAX_IDENTIFIER_LENGTH = 31;
-inline constexpr std::size_t MAX_VALUE_LENGTH = 254;
+inline constexpr std::size_t MAX_IDENTIFIER_LENGTH = 31;  // identifier names
+inline constexpr std::size_t MAX_VALUE_LENGTH = 254;      // identifier values
 inline constexpr std::size_t MAX_EXTENSION = 4;          // period included
 inline constexpr std::size_t MAX_BASE_NAME = 8;
 inline constexpr std::size_t MAX_DIRECTORY = 129;
-inline constexpr int MAX_COND_NESTING = 16;
-inline constexpr std::size_t EXPANDED_LINE_MAX = 254;
+inline constexpr int MAX_COND_NESTING = 16;              // /IFDEF levels
+inline constexpr std::size_t EXPANDED_LINE_MAX = MAX_LINE;  // the expander's output
 
 // Form of the link file.
 enum LinkerKind { LINKER_KIND_LINK, LINKER_KIND_PLINK86, LINKER_KIND_BLINKER };
@@ -67,6 +67,7 @@ struct LibraryEntry {
   std::string path;
 };
 
+// Everything one run knows; run_trelk builds it fresh for each run.
 struct RunState {
   explicit RunState(platform::Platform& host) : os(host) {}
 
@@ -77,20 +78,21 @@ struct RunState {
   std::vector<std::string> args;  // args[0] is the program; arguments from 1
   std::string command_file_name = ".\\TRELK.TKL";
   std::string procedure_name;
-  int first_flag_arg = 1;
+  int first_flag_arg = 1;  // index in args of the first flag text
   std::unique_ptr<platform::TextReader> input_stream;
   std::unique_ptr<platform::TextWriter> batch_stream;
   std::unique_ptr<platform::TextWriter> link_stream;
+  // What the clean-up must remove.
   bool batch_created = false;
   bool marker_created = false;
   bool link_created = false;
-  std::string source_ext = ".PRG";
-  std::string include_ext = ".H";
+  std::string source_ext = ".PRG";  // FEXT
+  std::string include_ext = ".H";   // IEXT
 
   // --- Diagnostics and error state ---
   bool error_flag = false;
   int line_number = 0;
-  bool control_phase = false;
+  bool control_phase = false;  // until the first source, object, library, CLP or SECTION command
 
   // --- Flags ---
   bool redirect_compile = true;   // 1
@@ -106,9 +108,9 @@ struct RunState {
 
   // --- Link step (set by LINKER) ---
   std::string linker_command = "PLINK86 @TRELKPER.LNK";
-  bool linker_names_linkfile = true;
-  bool linker_force_redirect = false;
-  bool linker_suppress_redirect = false;
+  bool linker_names_linkfile = true;     // the text held $F$; else " @TRELKPER.LNK" is added
+  bool linker_force_redirect = false;    // $>$ on the LINKER line
+  bool linker_suppress_redirect = false; // $<$ on the LINKER line
 
   // --- Identifier table ---
   IdentifierTable identifiers;
@@ -116,10 +118,11 @@ struct RunState {
   // --- Conditional preprocessing ---
   std::unique_ptr<platform::TextWriter> preprocessed_stream;
   bool preprocessed_created = false;
-  bool cond_open = false;
-  bool cond_active = true;
-  bool cond_taken = false;
-  int cond_depth = 0;
+  bool cond_open = false;    // inside an /IFDEF block
+  bool cond_active = true;   // the current branch's lines are kept
+  bool cond_taken = false;   // a branch of the current block was already kept
+  int cond_depth = 0;        // enclosing blocks saved in cond_stack
+  // An enclosing block's state while a nested one is open.
   struct CondState {
     bool active = false;
     bool taken = false;
@@ -130,13 +133,13 @@ struct RunState {
   std::string line_buffer;   // upper case; after expansion the expanded line
   std::string raw_line;      // same line, letter case as written
   std::string command_word;  // first blank-delimited word, upper case
-  std::size_t arg_cursor = 0;
-  std::size_t arg_end = NO_POSITION;
-  int pass = 1;
-  bool command_seen = false;
-  bool procedure_found = false;
-  bool block_form = false;
-  bool clp_block_form = false;
+  std::size_t arg_cursor = 0;          // the handler's position in line_buffer
+  std::size_t arg_end = NO_POSITION;   // where the last cut_word stopped
+  int pass = 1;                        // 1 preprocessing, 2 interpretation (macros expanded)
+  bool command_seen = false;           // a command line was met; the next PROCEDURE ends the procedure
+  bool procedure_found = false;        // the selected procedure is being read
+  bool block_form = false;             // the line is {FILE or {LFILE
+  bool clp_block_form = false;         // the line is {ENDCLP
 
   // --- Control commands ---
   std::string linker_name = "PLINK86";
@@ -148,6 +151,7 @@ struct RunState {
   std::string output_name;
   std::string fpath, ipath, opath, lpath;
   std::vector<ObjAltEntry> objalt_list;
+  // The once-only control commands met so far.
   bool flags_seen = false, linker_seen = false, linkmap_seen = false, clipver_seen = false,
        cliptemp_seen = false, objdir_seen = false, ldir_seen = false, output_seen = false,
        fext_seen = false, iext_seen = false;
@@ -157,8 +161,8 @@ struct RunState {
 
   // --- Source commands ---
   bool compile_needed = false;
-  int source_count = 0;
-  std::string first_object_name;
+  int source_count = 0;  // sources planned; while the pass runs, one more than that
+  std::string first_object_name;  // the response file's output name when OUTPUT gave none
   std::vector<CopiedSource> copied_source_list;
   // Include files looked up so far, by directory, base name and extension as
   // written: each is stamped once however many sources name it.
@@ -172,49 +176,50 @@ struct RunState {
   int clp_pass = CLP_PASS_SCAN;
   std::string clp_name;
   std::string clp_ext;
-  long clp_start_position = 0;
+  long clp_start_position = 0;  // behind the CLP line, where the rereadings start
   int clp_start_line = 0;
-  bool compile_needed_before_clp = false;
+  bool compile_needed_before_clp = false;  // restored for the OBJALT recheck
   std::unique_ptr<platform::TextWriter> clp_work_stream;
   bool group_needs_compile = false;
-  bool has_outside_member = false;
+  bool has_outside_member = false;  // a member lies outside the current directory: it is copied in
   int member_count = 0;
   std::vector<ClpFile> clp_file_list;
-  bool sources_copied = false;
+  bool sources_copied = false;  // copy lines were written: the clean-up deletes the copies
 
   // --- Link file ---
-  bool first_link_entry = true;
+  bool first_link_entry = true;  // no object entry yet: a response file needs no "+" in front
   std::vector<LibraryEntry> library_list;
 
   // --- File locator ---
-  std::string alt_object_dir;
+  std::string alt_object_dir;          // the OBJALT directory chosen for the current source
   bool alt_object_dir_active = false;
 
   // --- Clipper version and linker kind ---
   LinkerKind linker_kind = LINKER_KIND_LINK;
+  // What the accepted Clipper version supports.
   bool clipper_single_module = false;
   bool clipper_accepts_o = false;
   bool clipper_accepts_q = false;
   bool clipper_accepts_t = false;
 
-  // --- Compile step ---
+  // --- Compile step (the parts the F macro draws from) ---
   std::string step_dir;
   std::string step_name;
   std::string step_ext;
   std::string step_clp_ext;
 
   // --- Macro expander ---
-  std::string expanded_line;
+  std::string expanded_line;  // the expander's output
   std::string macro_text;  // the text being expanded (the line, or an identifier's value)
-  std::string macro_value;
-  std::size_t macro_cursor = 0;
-  bool in_identifier_value = false;
-  bool macro_failed = false;
-  bool stop_expansion = false;
-  bool star_used = false;
-  bool force_redirect = false;
-  bool suppress_redirect = false;
-  bool linkfile_named = false;
+  std::string macro_value;  // the value of the macro being evaluated
+  std::size_t macro_cursor = 0;  // position in macro_text
+  bool in_identifier_value = false;  // expanding an identifier's value: the one level of nesting
+  bool macro_failed = false;    // the current macro reported an error; its value is dropped
+  bool stop_expansion = false;  // the rest of the line stays unexpanded
+  bool star_used = false;       // the line holds the * macro
+  bool force_redirect = false;  // $>$ on the line
+  bool suppress_redirect = false;  // $<$ on the line
+  bool linkfile_named = false;  // the line holds $F$
 };
 
 }  // namespace trelk

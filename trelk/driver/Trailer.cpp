@@ -6,13 +6,6 @@
 
 namespace trelk {
 
-namespace {
-
-// Shows as an empty screen line: "Echo" followed by a backspace.
-constexpr char SPACER_LINE[] = "Echo \b\n";
-
-}  // namespace
-
 void write_trailer(RunState& rs) {
   platform::TextWriter& out = *rs.batch_stream;
   const bool link_step = rs.link_objects && !rs.syntax_only;

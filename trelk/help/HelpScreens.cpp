@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/DosPath.h"
 #include "platform/Platform.h"
 #include "trelk/help/HelpPages.h"
 
@@ -13,17 +14,11 @@ constexpr std::string_view VERSION = "v4.1";
 constexpr std::string_view RELEASE_DATE = "04/26/90";
 constexpr std::string_view MAKER_CREDIT = "the TRELK developers";
 
-// Upper-cases a selector character the way the command line is compared.
-char selector_char(std::string_view selector, std::size_t index) {
-  if (index >= selector.size()) return '\0';
-  char c = selector[index];
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Only the first one or two characters of the selector count.
+// Only the first one or two characters of the selector count, in either case.
 HelpPage choose_page(std::string_view selector) {
-  const char second = selector_char(selector, 1);
-  switch (selector_char(selector, 0)) {
+  const std::string key = platform::dos_upper(selector.substr(0, 2));
+  const char second = key.size() > 1 ? key[1] : '\0';
+  switch (key.empty() ? '\0' : key[0]) {
     case 'A': return HelpPage::about;
     case 'C': return second == '2' ? HelpPage::commands_2 : second == '3' ? HelpPage::commands_3 : HelpPage::commands_1;
     case 'E': return HelpPage::environment;

@@ -81,23 +81,10 @@ bool misplaced_block_line(RunState& rs) {
   return false;
 }
 
-bool fpath_line(RunState& rs) {
-  set_path_list(rs, rs.fpath);
-  return false;
-}
-
-bool ipath_line(RunState& rs) {
-  set_path_list(rs, rs.ipath);
-  return false;
-}
-
-bool opath_line(RunState& rs) {
-  set_path_list(rs, rs.opath);
-  return false;
-}
-
-bool lpath_line(RunState& rs) {
-  set_path_list(rs, rs.lpath);
+// FPATH, IPATH, OPATH and LPATH differ only in the list they set.
+template <std::string RunState::*List>
+bool path_line(RunState& rs) {
+  set_path_list(rs, rs.*List);
   return false;
 }
 
@@ -132,10 +119,10 @@ constexpr DispatchEntry DISPATCH_TABLE[] = {
     {"FEXT", run<handle_fext>},
     {"IEXT", run<handle_iext>},
     {"LDIR", run<handle_ldir>},
-    {"FPATH", fpath_line},
-    {"IPATH", ipath_line},
-    {"OPATH", opath_line},
-    {"LPATH", lpath_line},
+    {"FPATH", path_line<&RunState::fpath>},
+    {"IPATH", path_line<&RunState::ipath>},
+    {"OPATH", path_line<&RunState::opath>},
+    {"LPATH", path_line<&RunState::lpath>},
     {"OUTPUT", run<handle_output>},
 };
 
@@ -186,12 +173,6 @@ void set_defaults(RunState& rs) {
   rs.source_count = 1;
 }
 
-bool blank_or_comment(const RunState& rs) {
-  if (rs.arg_cursor >= rs.line_buffer.size()) return true;
-  char c = rs.line_buffer[rs.arg_cursor];
-  return c == '*' || c == '#';
-}
-
 // The /P treatment of one line: nothing is dispatched.
 void list_line(RunState& rs) {
   if (rs.command_seen && !rs.procedure_found) {
@@ -202,7 +183,7 @@ void list_line(RunState& rs) {
     std::string_view text(rs.raw_line);
     rs.os.print(std::string(text.substr(std::min(rs.arg_cursor, text.size()))) + "\n");
     rs.procedure_found = true;
-  } else if (!blank_or_comment(rs)) {
+  } else if (!is_blank_or_comment(rs)) {
     rs.command_seen = true;
   }
 }
@@ -220,7 +201,6 @@ void interpret_commands(RunState& rs) {
   if (!rs.input_stream) return;
   set_defaults(rs);
   apply_command_line_flags(rs, false);
-  rs.source_count = 1;
   if (rs.procedure_name.empty() && !rs.list_procedures) rs.procedure_found = true;
   if (rs.list_procedures)
     rs.os.print("\n--- Procedures found in " + rs.command_file_name + " ---\n");
@@ -232,7 +212,7 @@ void interpret_commands(RunState& rs) {
     if (rs.list_procedures) {
       list_line(rs);
     } else if (rs.procedure_found) {
-      if (!blank_or_comment(rs)) pass_ends = dispatch_command(rs);
+      if (!is_blank_or_comment(rs)) pass_ends = dispatch_command(rs);
     } else if (rs.command_word == "PROCEDURE") {
       rs.arg_cursor += rs.command_word.size();
       pass_ends = select_procedure(rs);

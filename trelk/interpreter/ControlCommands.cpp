@@ -9,15 +9,11 @@
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
 #include "trelk/planner/ControlPhase.h"
+#include "trelk/planner/LinkFile.h"
 
 namespace trelk {
 
 namespace {
-
-// Cuts a text to at most limit characters.
-std::string cut(std::string_view text, std::size_t limit) {
-  return std::string(text.substr(0, limit));
-}
 
 // The handler prologue: past the command word, the once-only and the
 // control-phase tests, then onto the argument. False when the command is refused.
@@ -48,24 +44,10 @@ std::string_view rest_of(std::string_view line, std::size_t cursor) {
   return cursor < line.size() ? line.substr(cursor) : std::string_view();
 }
 
-// PLINK86 and BLINKER read a script, which takes OUTPUT where it stands.
-bool script_kind(const RunState& rs) {
-  return rs.linker_kind == LINKER_KIND_PLINK86 || rs.linker_kind == LINKER_KIND_BLINKER;
-}
-
-// Command-file text goes into the link file as data, never as a format.
-void write_link_line(RunState& rs, std::string_view head, std::string_view text) {
-  if (!rs.link_stream) return;
-  std::string line(head);
-  line.append(text);
-  line.push_back('\n');
-  rs.link_stream->write(line);
-}
-
 // FEXT and IEXT: the first four characters of the word, or the default.
 void set_extension(RunState& rs, std::string& field, bool& seen, std::string_view fallback) {
   if (!begin(rs, &seen, true)) return;
-  field = cut(first_word(rs), MAX_EXTENSION);
+  field = first_word(rs).substr(0, MAX_EXTENSION);
   if (field.empty()) field = std::string(fallback);
   seen = true;
 }
@@ -73,7 +55,7 @@ void set_extension(RunState& rs, std::string& field, bool& seen, std::string_vie
 // OBJDIR and LDIR: one directory word.
 void set_directory(RunState& rs, std::string& field, bool& seen) {
   if (!begin(rs, &seen, true)) return;
-  field = cut(first_word(rs), MAX_TEXT);
+  field = first_word(rs).substr(0, MAX_TEXT);
   seen = true;
 }
 
@@ -93,8 +75,8 @@ void handle_linker(RunState& rs) {
     report_error(rs, compose("%s command must precede the %s command.", {rs.command_word, "LINKMAP"}));
     return;
   }
-  rs.linker_command = cut(rest_of(rs.line_buffer, rs.arg_cursor), MAX_LINE);
-  rs.linker_name = cut(first_word(rs), MAX_TEXT);
+  rs.linker_command = rest_of(rs.line_buffer, rs.arg_cursor).substr(0, MAX_LINE);
+  rs.linker_name = first_word(rs).substr(0, MAX_TEXT);
   rs.linker_seen = true;
   derive_linker_kind(rs);
   rs.linker_names_linkfile = rs.linkfile_named;
@@ -104,10 +86,10 @@ void handle_linker(RunState& rs) {
 
 void handle_linkmap(RunState& rs) {
   if (!begin(rs, &rs.linkmap_seen, true)) return;
-  rs.linkmap_text = cut(rest_of(rs.raw_line, rs.arg_cursor), MAX_TEXT);
+  rs.linkmap_text = rest_of(rs.raw_line, rs.arg_cursor).substr(0, MAX_TEXT);
   rs.linkmap_seen = true;
   if (rs.linker_kind == LINKER_KIND_PLINK86) {
-    if (!rs.linkmap_text.empty()) write_link_line(rs, "MAP = ", rs.linkmap_text);
+    if (!rs.linkmap_text.empty()) write_link_text(rs, "MAP = " + rs.linkmap_text + "\n");
   } else {
     // The response file has a field for the map name only, not for options.
     std::size_t blank = rs.linkmap_text.find(' ');
@@ -117,7 +99,7 @@ void handle_linkmap(RunState& rs) {
 
 void handle_clipver(RunState& rs) {
   if (!begin(rs, &rs.clipver_seen, true)) return;
-  rs.clipver_text = cut(first_word_as_written(rs), MAX_TEXT);
+  rs.clipver_text = first_word_as_written(rs).substr(0, MAX_TEXT);
   rs.clipver_seen = true;
 }
 
@@ -134,13 +116,13 @@ void handle_objdir(RunState& rs) { set_directory(rs, rs.objdir, rs.objdir_seen);
 void handle_objalt(RunState& rs) {
   if (!begin(rs, nullptr, true)) return;
   ObjAltEntry entry;
-  entry.object_dir = cut(first_word(rs), MAX_TEXT);
+  entry.object_dir = first_word(rs).substr(0, MAX_TEXT);
   if (rs.arg_end != NO_POSITION) {
     rs.arg_cursor = skip_blanks(rs, rs.arg_end + 1);
     std::string_view second = first_word(rs);
     // Blanks behind the first word are no second argument.
     if (!second.empty()) {
-      entry.source_dir = cut(second, MAX_TEXT - 1);
+      entry.source_dir = second.substr(0, MAX_TEXT - 1);
       entry.source_dir.push_back('\\');
     }
   }
@@ -162,7 +144,7 @@ void set_path_list(RunState& rs, std::string& list) {
   if (!begin(rs, nullptr, true)) return;
   std::string_view word = first_word(rs);
   if (word.empty() || word.front() != '+') {
-    list = cut(word, MAX_TEXT);
+    list = word.substr(0, MAX_TEXT);
     return;
   }
   std::string_view added = word.substr(1);
@@ -178,9 +160,10 @@ void set_path_list(RunState& rs, std::string& list) {
 
 void handle_output(RunState& rs) {
   if (!begin(rs, &rs.output_seen, false)) return;
-  rs.output_name = cut(first_word(rs), MAX_TEXT);
+  rs.output_name = first_word(rs).substr(0, MAX_TEXT);
   rs.output_seen = true;
-  if (script_kind(rs) && !rs.output_name.empty()) write_link_line(rs, "OUTPUT ", rs.output_name);
+  // A script takes OUTPUT where it stands.
+  if (script_kind(rs) && !rs.output_name.empty()) write_link_text(rs, "OUTPUT " + rs.output_name + "\n");
 }
 
 }  // namespace trelk

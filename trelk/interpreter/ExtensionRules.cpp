@@ -31,13 +31,10 @@ void define_extension_rule(RunState& rs) {
   ExtRule rule;
   rule.extension = word;
   rule.ext_line = rs.line_number;
-  rule.body_position = rs.input_stream ? rs.input_stream->tell() : -1;
-  rs.ext_rules.push_back(rule);
+  rule.body_position = take_position(rs);
   // The rule stays listed even without a body, so that its use reports the seek.
-  if (rule.body_position < 0) {
-    report_error(rs, "Internal error: ftell() failed.");
-    return;
-  }
+  rs.ext_rules.push_back(rule);
+  if (rule.body_position < 0) return;
 
   // Only the body's extent is learnt here; the lines are replayed per source.
   for (;;) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/DosPath.h"
 #include "trelk/driver/Diagnostics.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/steps/MacroExpander.h"
@@ -10,12 +11,6 @@
 namespace trelk {
 
 namespace {
-
-// Only a to z change: the command-file format knows no other letters.
-void upper_case(std::string& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
 
 // A line is C text in the format: whatever follows a NUL byte is not part of it.
 void cut_at_nul(std::string& text) {
@@ -61,7 +56,7 @@ void split_line(RunState& rs) {
   if (line_end != std::string::npos) rs.line_buffer.resize(line_end);
   cut_at_nul(rs.line_buffer);
   rs.raw_line = rs.line_buffer;
-  upper_case(rs.line_buffer);
+  rs.line_buffer = platform::dos_upper(rs.raw_line);
   rs.arg_cursor = skip_blanks(rs.line_buffer, 0);
   rs.arg_end = NO_POSITION;
   std::size_t word_end = rs.line_buffer.find(' ', rs.arg_cursor);
@@ -89,9 +84,8 @@ void split_line(RunState& rs) {
   // feed; the line still ends there, so that no value can add a line of its
   // own to the batch file or the link file.
   if (std::size_t lf = expanded.find('\n'); lf != std::string::npos) expanded.resize(lf);
-  rs.raw_line = expanded;
-  rs.line_buffer = std::move(expanded);
-  upper_case(rs.line_buffer);
+  rs.line_buffer = platform::dos_upper(expanded);
+  rs.raw_line = std::move(expanded);
   // A failed expansion may leave a shorter line; the cursor must stay inside it.
   rs.arg_cursor = std::min(rs.arg_cursor, rs.line_buffer.size());
 }
@@ -102,8 +96,7 @@ bool next_command_line(RunState& rs) {
     ++rs.line_number;
     if (end_of_file) return true;
     split_line(rs);
-    char c = rs.arg_cursor < rs.line_buffer.size() ? rs.line_buffer[rs.arg_cursor] : '\0';
-    if (c != '\0' && c != '*' && c != '#') return false;
+    if (!is_blank_or_comment(rs)) return false;
   }
 }
 
@@ -148,6 +141,24 @@ bool select_procedure(RunState& rs) {
 void enter_command(RunState& rs) {
   rs.arg_cursor = std::min(rs.arg_cursor + rs.command_word.size(), rs.line_buffer.size());
   rs.command_seen = true;
+}
+
+bool is_blank_or_comment(const RunState& rs) {
+  if (rs.arg_cursor >= rs.line_buffer.size()) return true;
+  const char c = rs.line_buffer[rs.arg_cursor];
+  return c == '*' || c == '#';
+}
+
+long take_position(RunState& rs) {
+  const long position = rs.input_stream ? rs.input_stream->tell() : -1;
+  if (position < 0) report_error(rs, "Internal error: ftell() failed.");
+  return position;
+}
+
+bool set_position(RunState& rs, long position) {
+  if (rs.input_stream && position >= 0 && rs.input_stream->seek(position)) return true;
+  report_error(rs, "Internal error: fseek() failed.");
+  return false;
 }
 
 }  // namespace trelk

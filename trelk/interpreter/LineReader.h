@@ -27,5 +27,13 @@ std::size_t cut_word(RunState& rs, std::size_t pos);
 bool select_procedure(RunState& rs);
 // Moves arg_cursor past command_word and sets command_seen (the handler prologue).
 void enter_command(RunState& rs);
+// Whether the split line is blank or a comment ("*" or "#" first): never dispatched.
+bool is_blank_or_comment(const RunState& rs);
+// The position of input_stream, or -1 (reported as an internal error) when it
+// cannot be taken.
+long take_position(RunState& rs);
+// Sets input_stream back to a position take_position gave; false (reported as
+// an internal error) when that fails.
+bool set_position(RunState& rs, long position);
 
 }  // namespace trelk

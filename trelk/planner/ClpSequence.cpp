@@ -31,15 +31,6 @@ void leave_sequence(RunState& rs) {
   rs.in_clp_sequence = false;
 }
 
-// Sets input_stream back behind the CLP line; false (reported) when it cannot.
-bool rewind_to_sequence_start(RunState& rs) {
-  if (!rs.input_stream || !rs.input_stream->seek(rs.clp_start_position)) {
-    report_error(rs, "Internal error: fseek() failed.");
-    return false;
-  }
-  return true;
-}
-
 // An up-to-date group's {ENDCLP block: its DOS lines are not needed.
 void skip_endclp_block(RunState& rs) {
   for (;;) {
@@ -68,11 +59,8 @@ void begin_clp_sequence(RunState& rs) {
   rs.compile_needed_before_clp = rs.compile_needed;
   for (ObjAltEntry& entry : rs.objalt_list) entry.used_in_clp = false;
 
-  const long position = rs.input_stream ? rs.input_stream->tell() : -1;
-  if (position < 0) {
-    report_error(rs, "Internal error: ftell() failed.");
-    return;
-  }
+  const long position = take_position(rs);
+  if (position < 0) return;
   rs.clp_start_position = position;
 
   enter_command(rs);
@@ -144,7 +132,7 @@ void end_clp_sequence(RunState& rs) {
       rs.compile_needed = rs.compile_needed_before_clp;
       rs.group_needs_compile = false;
       rs.clp_pass = CLP_PASS_RECHECK;
-      if (!rewind_to_sequence_start(rs)) {
+      if (!set_position(rs, rs.clp_start_position)) {
         leave_sequence(rs);
         return;
       }
@@ -166,7 +154,7 @@ void end_clp_sequence(RunState& rs) {
 
     if (rs.has_outside_member) {
       rs.clp_pass = CLP_PASS_COPY;
-      if (!rewind_to_sequence_start(rs)) {
+      if (!set_position(rs, rs.clp_start_position)) {
         leave_sequence(rs);
         return;
       }

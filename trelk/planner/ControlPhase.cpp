@@ -42,4 +42,8 @@ void derive_linker_kind(RunState& rs) {
     rs.linker_kind = LINKER_KIND_LINK;
 }
 
+bool script_kind(const RunState& rs) {
+  return rs.linker_kind == LINKER_KIND_PLINK86 || rs.linker_kind == LINKER_KIND_BLINKER;
+}
+
 }  // namespace trelk

@@ -10,12 +10,6 @@ namespace trelk {
 
 namespace {
 
-// Cuts a text to at most limit characters.
-std::string cut(std::string text, std::size_t limit) {
-  if (text.size() > limit) text.resize(limit);
-  return text;
-}
-
 // Shared by both list sources; element_limit bounds an element taken from an
 // environment variable, whose value TRELK does not otherwise bound.
 LocateResult search_list(RunState& rs, std::string_view list, std::string_view name,
@@ -50,9 +44,9 @@ NameParts split_name(std::string_view name) {
   platform::PathParts whole = platform::split_path(name);
   NameParts parts;
   parts.drive = std::move(whole.drive);
-  parts.directory = cut(std::move(whole.directory), MAX_DIRECTORY);
-  parts.base = cut(std::move(whole.base), MAX_BASE_NAME);
-  parts.extension = cut(std::move(whole.extension), MAX_EXTENSION);
+  parts.directory = whole.directory.substr(0, MAX_DIRECTORY);
+  parts.base = whole.base.substr(0, MAX_BASE_NAME);
+  parts.extension = whole.extension.substr(0, MAX_EXTENSION);
   return parts;
 }
 

@@ -26,6 +26,7 @@ struct NameParts {
   std::string extension;
 };
 
+// Splits a name as written in the command file into its parts, cut as above.
 NameParts split_name(std::string_view name);
 // One path list (";"-separated; empty elements mean the current directory).
 LocateResult search_path_list(RunState& rs, std::string_view list, std::string_view name,

@@ -14,16 +14,6 @@ namespace trelk {
 
 namespace {
 
-// PLINK86 and BLINKER read a script; LINK reads the response file.
-bool script_kind(const RunState& rs) {
-  return rs.linker_kind == LINKER_KIND_PLINK86 || rs.linker_kind == LINKER_KIND_BLINKER;
-}
-
-// Command-file text goes in as data; a run whose link file could not be made writes nothing.
-void write(RunState& rs, std::string_view text) {
-  if (rs.link_stream) rs.link_stream->write(text);
-}
-
 // The OBJECT, LIBRARY, SEARCH and ALLOCATE frame: closes the control phase,
 // refuses the command inside a CLP sequence, then hands each name of the
 // list to one_name.
@@ -88,10 +78,14 @@ void one_library(RunState& rs, const NameParts& parts, const std::string& word) 
     head = "SEARCH ";
   else if (word == "ALLOCATE")
     head = rs.linker_kind == LINKER_KIND_BLINKER ? "ALLOCATE " : "SEARCH ";
-  write(rs, std::string(head) + path + "\n");
+  write_link_text(rs, std::string(head) + path + "\n");
 }
 
 }  // namespace
+
+void write_link_text(RunState& rs, std::string_view text) {
+  if (rs.link_stream) rs.link_stream->write(text);
+}
 
 void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
                         std::string_view extension) {
@@ -107,7 +101,7 @@ void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
   entry.append(name);
   entry.append(extension);
   if (script) entry += '\n';
-  write(rs, entry);
+  write_link_text(rs, entry);
   rs.first_link_entry = false;
 }
 
@@ -128,7 +122,7 @@ void pass_to_linker(RunState& rs) {
     return;
   }
   if (word == "BLINKER" && rs.linker_kind != LINKER_KIND_BLINKER) return;
-  write(rs, rs.raw_line + "\n");
+  write_link_text(rs, rs.raw_line + "\n");
 }
 
 void finish_link_file(RunState& rs) {
@@ -142,7 +136,7 @@ void finish_link_file(RunState& rs) {
     tail += rs.library_list[i].path;
   }
   tail += "\n";
-  write(rs, tail);
+  write_link_text(rs, tail);
 }
 
 }  // namespace trelk

@@ -5,10 +5,14 @@ namespace trelk {
 
 struct RunState;
 
+// Appends text to the link file as data, never as a format; a run whose link
+// file could not be made writes nothing.
+void write_link_text(RunState& rs, std::string_view text);
 // One object entry in the link file (the current object directory is put in
 // front of name unless has_directory).
 void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
                         std::string_view extension);
+// OBJECT: each name found along the OBJ variable and OPATH.
 void handle_object_command(RunState& rs);
 // LIBRARY, SEARCH and ALLOCATE.
 void handle_library_command(RunState& rs);

@@ -5,10 +5,10 @@
 
 #include "trelk/driver/Diagnostics.h"
 #include "trelk/driver/RunState.h"
+#include "trelk/interpreter/CommandDispatch.h"
 #include "trelk/interpreter/LineReader.h"
-#include "trelk/planner/ClpSequence.h"
 #include "trelk/planner/ControlPhase.h"
-#include "trelk/planner/SourceCommands.h"
+#include "trelk/planner/LinkFile.h"
 
 namespace trelk {
 
@@ -16,8 +16,7 @@ namespace {
 
 // Only the scripts know overlays; a LINK response file gets nothing.
 void write_section_line(RunState& rs, std::string_view line) {
-  if (rs.linker_kind == LINKER_KIND_LINK || !rs.link_stream) return;
-  rs.link_stream->write(line);
+  if (script_kind(rs)) write_link_text(rs, line);
 }
 
 // Makes the word at pos the command word, as if it began a line of its own.
@@ -27,6 +26,7 @@ void take_command_word(RunState& rs, std::size_t pos) {
   rs.arg_cursor = pos;
 }
 
+// The commands a SECTION line may carry behind it.
 bool is_source_command(std::string_view word) {
   return word == "CLP" || word == "FILE" || word == "{FILE" || word == "LFILE" ||
          word == "{LFILE";
@@ -67,21 +67,11 @@ void handle_section_command(RunState& rs) {
     take_command_word(rs, pos);
   }
 
-  if (rs.command_word == "CLP") {
-    begin_clp_sequence(rs);
-  } else if (rs.command_word == "FILE") {
-    handle_source_command(rs, false);
-  } else if (rs.command_word == "{FILE") {
-    rs.block_form = true;
-    handle_source_command(rs, false);
-  } else if (rs.command_word == "LFILE") {
-    handle_source_command(rs, true);
-  } else if (rs.command_word == "{LFILE") {
-    rs.block_form = true;
-    handle_source_command(rs, true);
-  } else {
+  // The source command runs as if it stood on a line of its own.
+  if (is_source_command(rs.command_word))
+    dispatch_command(rs);
+  else
     report_error(rs, compose("Invalid command on %s line.", {"SECTION"}));
-  }
 }
 
 }  // namespace trelk

@@ -111,12 +111,9 @@ bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::strin
   }
   if (!rs.block_form) return needs;
 
-  long mark = rs.input_stream ? rs.input_stream->tell() : -1;
+  long mark = take_position(rs);
   int mark_line = rs.line_number;
-  if (mark < 0) {
-    report_error(rs, "Internal error: ftell() failed.");
-    return false;
-  }
+  if (mark < 0) return false;
   bool closed = false;
   for (;;) {
     if (next_command_line(rs)) return needs;
@@ -136,21 +133,15 @@ bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::strin
       text += "or }.";
       report_error(rs, text);
     }
-    mark = rs.input_stream->tell();
+    mark = take_position(rs);
     mark_line = rs.line_number;
-    if (mark < 0) {
-      report_error(rs, "Internal error: ftell() failed.");
-      return false;
-    }
+    if (mark < 0) return false;
   }
 
   if (needs) {
     if (rs.in_clp_sequence) return true;
     // The compile step reads the block's DOS lines and its "}" from here.
-    if (!rs.input_stream->seek(mark)) {
-      report_error(rs, "Internal error: fseek() failed.");
-      return false;
-    }
+    if (!set_position(rs, mark)) return false;
     rs.line_number = mark_line;
     return true;
   }
@@ -263,11 +254,8 @@ void handle_source_command(RunState& rs, bool is_lfile) {
       if (rs.block_form) skip_block(rs, SkipQuiet::DOS_AND_INC);
       return;
     }
-    long mark = rs.input_stream ? rs.input_stream->tell() : -1;
-    if (mark < 0) {
-      report_error(rs, "Internal error: ftell() failed.");
-      return;
-    }
+    const long mark = take_position(rs);
+    if (mark < 0) return;
     int mark_line = rs.line_number;
 
     NameOutcome outcome = process_source_name(rs, is_lfile, line, cursor, word);
@@ -280,10 +268,7 @@ void handle_source_command(RunState& rs, bool is_lfile) {
     rs.command_word = word;
     cursor = std::max(outcome.next, cursor + 1);
     rs.line_number = mark_line;
-    if (!rs.input_stream->seek(mark)) {
-      report_error(rs, "Internal error: fseek() failed.");
-      return;
-    }
+    if (!set_position(rs, mark)) return;
   }
 }
 

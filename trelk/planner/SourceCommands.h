@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/FileStamp.h"
 
 namespace trelk {
 

@@ -46,8 +46,7 @@ bool add_identifier(RunState& rs, std::string name, std::string value) {
     rs.identifiers.add(std::move(name), std::move(value));
     return true;
   } catch (const std::bad_alloc&) {
-    emit_message(rs, rs.line_number, "Internal error: Allocation error.");
-    rs.error_flag = true;
+    report_error(rs, "Internal error: Allocation error.");
     return false;
   }
 }

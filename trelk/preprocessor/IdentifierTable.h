@@ -32,6 +32,7 @@ class IdentifierTable {
   std::optional<std::string> by_number(long n, bool want_value) const;
   // All entries, for tests.
   const std::vector<Identifier>& entries() const { return entries_; }
+  // Forgets every entry.
   void clear();
 
  private:

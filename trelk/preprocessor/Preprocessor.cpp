@@ -50,12 +50,7 @@ bool run_directive(RunState& rs) {
 
 // One line of the selected procedure; true when the procedure ends with it.
 bool preprocess_procedure_line(RunState& rs) {
-  if (rs.arg_cursor >= rs.line_buffer.size()) {
-    write_empty_line(rs);
-    return false;
-  }
-  char first = rs.line_buffer[rs.arg_cursor];
-  if (first == '*' || first == '#') {
+  if (is_blank_or_comment(rs)) {
     write_empty_line(rs);
     return false;
   }

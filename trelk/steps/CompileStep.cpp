@@ -4,6 +4,7 @@
 
 #include "trelk/driver/Diagnostics.h"
 #include "trelk/driver/RunState.h"
+#include "trelk/driver/Trailer.h"
 #include "trelk/interpreter/ExtensionRules.h"
 #include "trelk/interpreter/LineReader.h"
 #include "trelk/planner/FileLocator.h"
@@ -13,7 +14,7 @@ namespace trelk {
 namespace {
 
 // Appends text to the batch file, when there is one.
-void write_batch(RunState& rs, const std::string& text) {
+void write_batch(RunState& rs, std::string_view text) {
   if (rs.batch_stream) rs.batch_stream->write(text);
 }
 
@@ -24,18 +25,7 @@ void clipper_step(RunState& rs) {
   const bool group = rs.in_clp_sequence;
   const bool syntax = rs.syntax_only;
   const std::string& name = rs.step_name;
-  std::string text;
-
-  text += syntax ? "Echo --- Checking syntax of: " : "Echo --- Compiling: ";
-  text += rs.step_dir + name;
-  text += group ? ".CLP (" + rs.step_clp_ext + ")" : rs.step_ext;
-  if (!syntax) {
-    if (!object_dir.empty())
-      text += " to " + object_dir + "\\" + name + ".OBJ";
-    else
-      text += " to .\\" + name + ".OBJ";
-  }
-  text += " ---\n";
+  std::string text = step_banner(rs, syntax);
 
   if (group)
     text += "Clipper @" + name + " ";
@@ -66,10 +56,9 @@ void clipper_step(RunState& rs) {
 // Probes the block in front of input_stream for DOS lines. True when it holds
 // some; the stream then stands in front of the first one again.
 bool block_has_dos_lines(RunState& rs, bool& failed) {
-  long mark = rs.input_stream ? rs.input_stream->tell() : -1;
+  long mark = take_position(rs);
   int mark_line = rs.line_number;
   if (mark < 0) {
-    report_error(rs, "Internal error: ftell() failed.");
     failed = true;
     return false;
   }
@@ -77,18 +66,14 @@ bool block_has_dos_lines(RunState& rs, bool& failed) {
     if (next_command_line(rs)) return false;
     if (rs.command_word == "DOS") {
       // Should the stream not go back, the block step reads on from here.
-      if (!rs.input_stream->seek(mark))
-        report_error(rs, "Internal error: fseek() failed.");
-      else
-        rs.line_number = mark_line;
+      if (set_position(rs, mark)) rs.line_number = mark_line;
       return true;
     }
     if (rs.command_word == "}") return false;
     report_error(rs, compose("Invalid command.  Expecting %s or %s.", {"DOS", "}"}));
-    mark = rs.input_stream->tell();
+    mark = take_position(rs);
     mark_line = rs.line_number;
     if (mark < 0) {
-      report_error(rs, "Internal error: ftell() failed.");
       failed = true;
       return false;
     }
@@ -97,8 +82,20 @@ bool block_has_dos_lines(RunState& rs, bool& failed) {
 
 }  // namespace
 
+std::string step_banner(const RunState& rs, bool checking_syntax) {
+  std::string line = checking_syntax ? "Echo --- Checking syntax of: " : "Echo --- Compiling: ";
+  line += rs.step_dir + rs.step_name;
+  line += rs.in_clp_sequence ? ".CLP (" + rs.step_clp_ext + ")" : rs.step_ext;
+  if (!checking_syntax) {
+    const std::string& object_dir = current_object_dir(rs);
+    line += " to " + (object_dir.empty() ? std::string(".") : object_dir) + "\\" + rs.step_name + ".OBJ";
+  }
+  line += " ---\n";
+  return line;
+}
+
 void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
-  write_batch(rs, std::string("Echo ") + '\x08' + "\n");
+  write_batch(rs, SPACER_LINE);
 
   rs.step_dir = dir;
   rs.step_name = name;

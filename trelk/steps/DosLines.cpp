@@ -1,6 +1,5 @@
 #include "trelk/steps/DosLines.h"
 
-#include <climits>
 #include <memory>
 #include <string>
 
@@ -105,21 +104,8 @@ void evaluate_star_macro(RunState& rs) {
     report_macro_error(rs, "Macro error.  The * macro is not valid with this command.");
     return;
   }
-  long n = 0;
-  bool any = false;
-  for (std::size_t taken = 0; taken < MAX_TEXT; ++taken) {
-    int c = macro_char(rs);
-    if (c < 0 || c == '$') break;
-    if (c < '0' || c > '9') {
-      report_macro_error(rs, "Macro error.  Characters inside the * macro must be numeric.");
-      return;
-    }
-    any = true;
-    // Saturates: a long digit string is out of range, never an overflow.
-    n = n <= (LONG_MAX - 9) / 10 ? n * 10 + (c - '0') : LONG_MAX;
-    ++rs.macro_cursor;
-  }
-  if (!any) n = 1;
+  long n = 1;
+  if (!read_macro_number(rs, "Macro error.  Characters inside the * macro must be numeric.", n)) return;
   if (n < 1 || n > 255) {
     report_macro_error(rs, "Macro error.  ERRORLEVEL number out of range.");
     return;

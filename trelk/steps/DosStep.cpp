@@ -3,48 +3,12 @@
 #include "trelk/driver/Diagnostics.h"
 #include "trelk/driver/RunState.h"
 #include "trelk/interpreter/LineReader.h"
-#include "trelk/planner/FileLocator.h"
 #include "trelk/steps/CompileStep.h"
 #include "trelk/steps/DosLines.h"
 
 namespace trelk {
 
 namespace {
-
-constexpr std::string_view FTELL_FAILED = "Internal error: ftell() failed.";
-constexpr std::string_view FSEEK_FAILED = "Internal error: fseek() failed.";
-
-// The stream position, or -1 (reported) when it cannot be taken.
-long take_position(RunState& rs) {
-  long position = rs.input_stream ? rs.input_stream->tell() : -1;
-  if (position < 0) report_error(rs, FTELL_FAILED);
-  return position;
-}
-
-// Moves the stream; false (reported) when that fails.
-bool set_position(RunState& rs, long position) {
-  if (rs.input_stream && position >= 0 && rs.input_stream->seek(position)) return true;
-  report_error(rs, FSEEK_FAILED);
-  return false;
-}
-
-// The banner of a rule or block step; the same under /S, always naming the object.
-void write_banner(RunState& rs) {
-  std::string line = "Echo --- Compiling: " + rs.step_dir + rs.step_name;
-  if (rs.in_clp_sequence) {
-    line += ".CLP (" + rs.step_clp_ext + ")";
-  } else {
-    line += rs.step_ext;
-  }
-  const std::string& object_dir = current_object_dir(rs);
-  if (object_dir.empty()) {
-    line += " to .\\" + rs.step_name + ".OBJ";
-  } else {
-    line += " to " + object_dir + "\\" + rs.step_name + ".OBJ";
-  }
-  line += " ---\n";
-  rs.batch_stream->write(line);
-}
 
 // Reads the body's lines and writes its DOS lines, to ENDEXT (rule), "}"
 // (block) or the end of the file. A foreign line in a rule is where its
@@ -81,7 +45,8 @@ void dos_step(RunState& rs, const ExtRule* rule) {
     if (!set_position(rs, rule->body_position)) return;
     rs.line_number = rule->ext_line;
   }
-  write_banner(rs);
+  // The user's lines decide what /S means, so the banner always names the object.
+  rs.batch_stream->write(step_banner(rs, false));
   write_body(rs, rule != nullptr);
   if (rule) {
     set_position(rs, resume_position);

@@ -1,6 +1,5 @@
 #include "trelk/steps/MacroExpander.h"
 
-#include <climits>
 #include <string>
 
 #include "trelk/driver/Diagnostics.h"
@@ -20,28 +19,16 @@ void run_expansion(RunState& rs);
 // The output is full: nothing more may be added to the line.
 bool output_full(const RunState& rs) { return rs.expanded_line.size() >= EXPANDED_LINE_MAX; }
 
-// Parses up to 254 digits at the cursor into n (1 when there are none).
-// Reports the first non-digit other than "$" with the given message; answers
-// whether the digits were clean. Numbers too big for a long saturate, so a
-// long digit string means "out of range", never an overflow.
-bool read_number(RunState& rs, std::string_view bad_digit_message, long& n) {
-  n = 1;
-  bool any = false;
-  long value = 0;
-  for (std::size_t taken = 0; taken < MAX_TEXT; ++taken) {
-    int c = macro_char(rs);
+// Reads a name up to the closing "$" (or limit characters), upper case.
+std::string read_macro_name(RunState& rs, std::size_t limit) {
+  std::string name;
+  while (name.size() < limit) {
+    int c = macro_char_upper(rs);
     if (c < 0 || c == '$') break;
-    if (c < '0' || c > '9') {
-      report_macro_error(rs, bad_digit_message);
-      return false;
-    }
-    any = true;
-    if (value <= (LONG_MAX - 9) / 10) value = value * 10 + (c - '0');
-    else value = LONG_MAX;
+    name.push_back(static_cast<char>(c));
     ++rs.macro_cursor;
   }
-  if (any) n = value;
-  return true;
+  return name;
 }
 
 // Expands an identifier's text in place of the macro that named it: the one
@@ -62,13 +49,7 @@ void expand_identifier_text(RunState& rs, std::string text) {
 // %name: an environment variable, empty when unset.
 void evaluate_env_macro(RunState& rs) {
   ++rs.macro_cursor;
-  std::string name;
-  while (name.size() < MAX_TEXT) {
-    int c = macro_char_upper(rs);
-    if (c < 0 || c == '$') break;
-    name.push_back(static_cast<char>(c));
-    ++rs.macro_cursor;
-  }
+  const std::string name = read_macro_name(rs, MAX_TEXT);
   rs.macro_value.clear();
   if (auto value = rs.os.get_env(name)) append_macro_value(rs, *value);
 }
@@ -89,18 +70,12 @@ void evaluate_identifier_macro(RunState& rs) {
     }
     ++rs.macro_cursor;
     long n = 1;
-    if (!read_number(rs, "Macro error.  No numeric characters found in identifier number argument.", n))
+    if (!read_macro_number(rs, "Macro error.  No numeric characters found in identifier number argument.", n))
       return;
     if (macro_char(rs) != '$') return;
     text = rs.identifiers.by_number(n, letter == 'V').value_or("");
   } else {
-    std::string name;
-    while (name.size() < MAX_IDENTIFIER_LENGTH) {
-      int c = macro_char_upper(rs);
-      if (c < 0 || c == '$') break;
-      name.push_back(static_cast<char>(c));
-      ++rs.macro_cursor;
-    }
+    const std::string name = read_macro_name(rs, MAX_IDENTIFIER_LENGTH);
     if (macro_char(rs) != '$') {
       report_macro_error(rs, "Macro error.  Identifier must be <= 31 charactrers.");
       return;

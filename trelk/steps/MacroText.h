@@ -1,8 +1,10 @@
 #pragma once
 // Small helpers shared by the macro handlers of the expander and of DOS lines.
+#include <climits>
 #include <string_view>
 
 #include "trelk/driver/RunState.h"
+#include "trelk/steps/MacroExpander.h"
 
 namespace trelk {
 
@@ -24,6 +26,29 @@ inline void append_macro_value(RunState& rs, std::string_view text) {
   if (rs.macro_value.size() >= MAX_LINE) return;
   std::size_t room = MAX_LINE - rs.macro_value.size();
   rs.macro_value.append(text.substr(0, room));
+}
+
+// Parses up to 254 digits at the cursor into n (1 when there are none).
+// Reports the first non-digit other than "$" with the given message; answers
+// whether the digits were clean. Numbers too big for a long saturate, so a
+// long digit string means "out of range", never an overflow.
+inline bool read_macro_number(RunState& rs, std::string_view bad_digit_message, long& n) {
+  n = 1;
+  bool any = false;
+  long value = 0;
+  for (std::size_t taken = 0; taken < MAX_TEXT; ++taken) {
+    int c = macro_char(rs);
+    if (c < 0 || c == '$') break;
+    if (c < '0' || c > '9') {
+      report_macro_error(rs, bad_digit_message);
+      return false;
+    }
+    any = true;
+    value = value <= (LONG_MAX - 9) / 10 ? value * 10 + (c - '0') : LONG_MAX;
+    ++rs.macro_cursor;
+  }
+  if (any) n = value;
+  return true;
 }
 
 }  // namespace trelk
