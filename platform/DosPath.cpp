@@ -4,8 +4,7 @@ namespace platform {
 
 std::string dos_upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = dos_upper(c);
   return out;
 }
 

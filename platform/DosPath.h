@@ -5,6 +5,7 @@
 namespace platform {
 
 // DOS upper-casing: only a-z change.
+inline char dos_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string dos_upper(std::string_view text);
 
 // A path name split the DOS way, without any length cuts.

@@ -18,7 +18,8 @@ struct FileStamp {
   friend constexpr bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// Builds a stamp from calendar parts; years before 1980 clamp to 1980-01-01 00:00:00.
+// Builds a stamp from calendar parts; years before 1980 clamp to 1980-01-01 00:00:00,
+// years after 2107 (the last the 7-bit year field holds) to 2107.
 FileStamp make_stamp(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 }  // namespace platform

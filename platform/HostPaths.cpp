@@ -39,8 +39,10 @@ struct Found {
   Kind kind;
 };
 
+// Both separate in a DOS path.
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// A name in a host directory; "/" gets no second slash.
 std::string join_host(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (out.empty() || out.back() != '/') out.push_back('/');
@@ -55,9 +57,28 @@ std::string host_parent(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The last component of a host path.
 std::string host_name(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a host path is absolute with no empty, "." or ".." component and
+// no trailing '/': what every walk and getcwd give, so it needs no
+// normalising (the common case, checked without allocating).
+bool is_normal_absolute(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path.size() == 1) return true;
+  if (path.back() == '/') return false;
+  std::size_t i = 1;
+  while (i <= path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view c = path.substr(i, j - i);
+    if (c.empty() || c == "." || c == "..") return false;
+    i = j + 1;
+  }
+  return true;
 }
 
 // The process's current directory, asked once: every relative lookup needs
@@ -67,16 +88,19 @@ std::optional<std::string> cached_cwd;
 
 void forget_current_directory() { cached_cwd.reset(); }
 
-std::optional<std::string> current_directory() {
-  if (cached_cwd) return cached_cwd;
+// Null when the current directory cannot be had (or is not a plain absolute path).
+const std::string* current_directory() {
+  if (cached_cwd) return &*cached_cwd;
   std::vector<char> buffer(256);
-  while (true) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return cached_cwd = std::string(buffer.data());
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return nullptr;
     buffer.resize(buffer.size() * 2);
   }
+  if (!is_normal_absolute(buffer.data())) return nullptr;
+  return &cached_cwd.emplace(buffer.data());
 }
 
+// What a host path is, following symbolic links; `other` when it cannot be stat'ed.
 Kind kind_of_host(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return Kind::other;
@@ -105,37 +129,41 @@ std::vector<std::string> host_components(std::string_view path) {
   return out;
 }
 
-// An absolute host directory being walked down and up again; `floor` is how
-// many components ".." may not remove (the root of a mapped drive).
+// An absolute host directory being walked down and up again; ".." stops at
+// the floor (the root of a mapped drive). Pushed names never hold '/', so
+// going up is cutting at the last '/'.
 class HostCursor {
  public:
+  // Starts at a path that is_normal_absolute holds for.
+  void reset(std::string_view normal_absolute) { path_.assign(normal_absolute); }
+  void reserve(std::size_t size) { path_.reserve(size); }
   void push(std::string_view name) {
-    lengths_.push_back(path_.size());
     if (path_.size() > 1) path_.push_back('/');
     path_.append(name);
   }
   void pop() {
-    if (lengths_.size() <= floor_) return;
-    path_.resize(lengths_.back());
-    lengths_.pop_back();
+    if (path_.size() <= floor_) return;
+    std::size_t slash = path_.rfind('/');
+    path_.resize(slash == 0 ? 1 : slash);
   }
-  void set_floor() { floor_ = lengths_.size(); }
+  void set_floor() { floor_ = path_.size(); }
   const std::string& path() const { return path_; }
+  std::string take_path() { return std::move(path_); }
 
  private:
   std::string path_ = "/";
-  std::vector<std::size_t> lengths_;
-  std::size_t floor_ = 0;
+  std::size_t floor_ = 1;  // "/" itself is never left
 };
 
 // Lexically normalises a host path to an absolute one (relative to the
 // current directory), so that cache keys match whoever spells them.
 std::optional<std::string> normalise_host(const std::string& path) {
+  if (is_normal_absolute(path)) return path;
   HostCursor cursor;
   if (path.empty() || path[0] != '/') {
-    auto cwd = current_directory();
-    if (!cwd) return std::nullopt;
-    for (const auto& c : host_components(*cwd)) cursor.push(c);
+    const std::string* cwd = current_directory();
+    if (cwd == nullptr) return std::nullopt;
+    cursor.reset(*cwd);
   }
   for (const auto& c : host_components(path)) {
     if (c == ".") continue;
@@ -197,8 +225,7 @@ struct HostPaths::Cache {
   // host root, or the current directory; the rest of the path after it.
   static std::optional<std::string_view> start(std::string_view dos, HostCursor& cursor) {
     if (dos.size() >= 2 && dos[1] == ':') {
-      char letter = dos[0];
-      if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+      char letter = dos_upper(dos[0]);
       if (letter < 'A' || letter > 'Z') return std::nullopt;
       std::string var = "TRELK_DRIVE_";
       var.push_back(letter);
@@ -206,14 +233,14 @@ struct HostPaths::Cache {
       if (mapped == nullptr || *mapped == '\0') return std::nullopt;
       auto root = normalise_host(mapped);
       if (!root) return std::nullopt;
-      for (const auto& c : host_components(*root)) cursor.push(c);
+      cursor.reset(*root);
       cursor.set_floor();
       return dos.substr(2);
     }
     if (!dos.empty() && is_separator(dos[0])) return dos;
-    auto cwd = current_directory();
-    if (!cwd) return std::nullopt;
-    for (const auto& c : host_components(*cwd)) cursor.push(c);
+    const std::string* cwd = current_directory();
+    if (cwd == nullptr) return std::nullopt;
+    cursor.reset(*cwd);
     return dos;
   }
 
@@ -224,6 +251,7 @@ struct HostPaths::Cache {
     HostCursor cursor;
     auto rest = start(dos, cursor);
     if (!rest) return std::nullopt;
+    cursor.reserve(cursor.path().size() + rest->size() + 1);
     Kind kind = Kind::directory;
     std::size_t i = 0;
     while (i <= rest->size()) {
@@ -246,7 +274,7 @@ struct HostPaths::Cache {
       kind = e->kind;
     }
     if (kind == Kind::directory && !listing(cursor.path()).ok) return std::nullopt;
-    return Found{cursor.path(), kind};
+    return Found{cursor.take_path(), kind};
   }
 };
 
@@ -327,22 +355,26 @@ void HostPaths::forget_all() {
 }
 
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
-  auto path = normalise_host(host_path);
-  if (!path) return std::nullopt;
-  auto it = cache_->stamps.find(*path);
-  if (it != cache_->stamps.end()) return it->second;
+  // Paths from resolve_file are already normal: no copy is made for them.
+  std::optional<std::string> normalised;
+  const std::string* path = &host_path;
+  if (!is_normal_absolute(host_path)) {
+    normalised = normalise_host(host_path);
+    if (!normalised) return std::nullopt;
+    path = &*normalised;
+  }
+  auto [slot, fresh] = cache_->stamps.try_emplace(*path);
+  if (!fresh) return slot->second;
   ++cache_->stamp_count;
-  std::optional<FileStamp> result;
   struct stat st;
   if (::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     std::time_t t = st.st_mtime;
     std::tm local{};
     if (::localtime_r(&t, &local) != nullptr)
-      result = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                          local.tm_sec);
+      slot->second = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                local.tm_sec);
   }
-  cache_->stamps.emplace(*path, result);
-  return result;
+  return slot->second;
 }
 
 std::size_t HostPaths::listings() const { return cache_->listing_count; }

@@ -9,10 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/BatchInterpreter.h"
+#include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/batch/ProgramSearch.h"
 
 extern char** environ;
 
@@ -40,7 +41,8 @@ class HostWriter : public TextWriter {
  protected:
   void write_raw(std::string_view bytes) override {
     if (file_ == nullptr || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+    // One thread writes each file: the stream lock fwrite takes per call buys nothing.
+    if (::fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
   }
 
  private:
@@ -49,50 +51,6 @@ class HostWriter : public TextWriter {
   std::FILE* file_;
   bool ok_ = true;
 };
-
-// Reads a whole host file; none when it cannot be read.
-std::optional<std::string> read_whole(const std::string& host_path) {
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string data;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    data.reserve(static_cast<std::size_t>(st.st_size));
-  std::vector<char> chunk(1 << 16);
-  while (true) {
-    ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(chunk.data(), static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return data;
-}
-
-// Splits PATH into its entries: ':' and ';' both separate, except the colon of
-// a drive letter at the start of an entry ("C:\DOS;D:\BIN").
-std::vector<std::string> path_entries(const std::string& path) {
-  std::vector<std::string> out;
-  std::string entry;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    char c = path[i];
-    bool drive_colon = c == ':' && entry.size() == 1 &&
-                       ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z')) &&
-                       i + 1 < path.size() && (path[i + 1] == '\\' || path[i + 1] == '/');
-    if ((c == ':' && !drive_colon) || c == ';') {
-      if (!entry.empty()) out.push_back(entry);
-      entry.clear();
-    } else {
-      entry.push_back(c);
-    }
-  }
-  if (!entry.empty()) out.push_back(entry);
-  return out;
-}
 
 // Starts a program with "/c" and the text, waits, and gives its exit code;
 // -1 when it could not be started.
@@ -120,7 +78,7 @@ HostPlatform::~HostPlatform() = default;
 std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
   auto host = paths_->resolve_file(dos_path);
   if (!host) return nullptr;
-  auto data = read_whole(*host);
+  auto data = read_host_file(*host);
   if (!data) return nullptr;
   return std::make_unique<TextReader>(*data);
 }
@@ -184,7 +142,7 @@ int HostPlatform::run_interpreter(std::string_view text) {
   if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty()) program = paths_->resolve_file(*comspec);
   if (!program) {
     if (auto path = get_env("PATH")) {
-      for (const auto& dir : path_entries(*path)) {
+      for (const auto& dir : batch::path_directories(*path)) {
         program = paths_->resolve_file(dir + "/command.com");
         if (program) break;
       }

@@ -1,23 +1,21 @@
 #include "platform/TextReader.h"
 
+#include <string_view>
+
 namespace platform {
 
 TextReader::TextReader(const std::string& raw) {
-  text_.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '\x1a') break;  // Ctrl-Z ends a text file
-    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text_.push_back(c);
+  std::string_view in(raw);
+  if (std::size_t eof = in.find('\x1a'); eof != std::string_view::npos) in = in.substr(0, eof);  // Ctrl-Z ends a text file
+  text_.reserve(in.size());
+  // Copied a run at a time: only the CR of a CR LF pair is left out.
+  std::size_t from = 0;
+  for (std::size_t cr = in.find("\r\n"); cr != std::string_view::npos; cr = in.find("\r\n", from)) {
+    text_.append(in.substr(from, cr - from));
+    from = cr + 1;
   }
+  text_.append(in.substr(from));
 }
-
-int TextReader::get() {
-  if (position_ >= text_.size()) return -1;
-  return static_cast<unsigned char>(text_[position_++]);
-}
-
-long TextReader::tell() const { return static_cast<long>(position_); }
 
 bool TextReader::seek(long position) {
   if (position < 0 || static_cast<std::size_t>(position) > text_.size()) return false;

@@ -11,10 +11,11 @@ class TextReader {
   // raw: the file's bytes as stored on disk.
   explicit TextReader(const std::string& raw);
 
-  // The next character (0..255), or -1 at the end of the file.
-  int get();
+  // The next character (0..255), or -1 at the end of the file. Inline: the
+  // command-file reader takes every character through here.
+  int get() { return position_ < text_.size() ? static_cast<unsigned char>(text_[position_++]) : -1; }
   // The current position, or -1 when it cannot be taken.
-  long tell() const;
+  long tell() const { return static_cast<long>(position_); }
   // Moves to a position taken by tell(); false when it cannot be set.
   bool seek(long position);
   // The translated text, for tests.

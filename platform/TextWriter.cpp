@@ -1,14 +1,25 @@
 #include "platform/TextWriter.h"
 
+#include <string>
+
 namespace platform {
 
 void TextWriter::write(std::string_view text) {
+  std::size_t lf = text.find('\n');
+  // Most writes are a piece of a line: passed on without a copy.
+  if (lf == std::string_view::npos) {
+    write_raw(text);
+    return;
+  }
   std::string out;
   out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
+  std::size_t from = 0;
+  for (; lf != std::string_view::npos; lf = text.find('\n', from)) {
+    out.append(text.substr(from, lf - from));
+    out.append("\r\n");
+    from = lf + 1;
   }
+  out.append(text.substr(from));
   write_raw(out);
 }
 

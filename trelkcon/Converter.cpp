@@ -48,7 +48,8 @@ std::string with_extension(const platform::PathParts& parts, const char* extensi
 }
 
 // Converts the input file into the temporary file, then moves the files into
-// place. Returns the exit status.
+// place. Returns the exit status. The input path is upper case already, so
+// its extension compares as it stands.
 int convert(platform::Platform& os, const std::string& input_path) {
   platform::PathParts parts = platform::split_path(input_path);
   std::string temporary = with_extension(parts, ".TK$");
@@ -65,7 +66,7 @@ int convert(platform::Platform& os, const std::string& input_path) {
   // An input that is itself named .TK$ would be truncated by creating the
   // temporary file: refuse rather than lose the original text.
   std::unique_ptr<platform::TextWriter> out;
-  if (platform::dos_upper(parts.extension) != ".TK$") out = os.create(temporary);
+  if (parts.extension != ".TK$") out = os.create(temporary);
   if (!out) {
     os.print("\nUnable to open temporary conversion file: " + temporary + ".\n");
     return 1;

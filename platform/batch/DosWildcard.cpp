@@ -1,10 +1,10 @@
 #include "platform/batch/DosWildcard.h"
 
+#include "platform/DosPath.h"
+
 namespace platform::batch {
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Base name and extension (without its dot); has_dot tells "X." from "X".
 struct NameParts {
@@ -27,7 +27,7 @@ bool match_part(std::string_view pattern, std::string_view text) {
       if (j < text.size()) ++j;
       continue;
     }
-    if (j >= text.size() || upper(text[j]) != upper(p)) return false;
+    if (j >= text.size() || dos_upper(text[j]) != dos_upper(p)) return false;
     ++j;
   }
   return j == text.size();

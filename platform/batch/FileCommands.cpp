@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "platform/DosPath.h"
+#include "platform/HostFile.h"
 #include "platform/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/FilePattern.h"
@@ -38,42 +38,15 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-bool read_file(const std::string& host_path, std::string& data) {
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Copies one file; the copy keeps the source's time stamp, as DOS's does.
 bool copy_one(const std::string& from, const std::string& to) {
   struct stat st{};
-  std::string data;
-  if (::stat(from.c_str(), &st) != 0 || !read_file(from, data)) return false;
+  if (::stat(from.c_str(), &st) != 0) return false;
+  std::optional<std::string> data = read_host_file(from);
+  if (!data) return false;
   int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
   if (fd < 0) return false;
-  bool ok = write_all(fd, data);
+  bool ok = write_host_fd(fd, *data);
   struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
   ok = ::futimens(fd, times) == 0 && ok;
   return ::close(fd) == 0 && ok;
@@ -88,13 +61,6 @@ std::string directory_of(const std::string& host_path) {
 
 bool ends_with_separator(std::string_view pattern) {
   return !pattern.empty() && (pattern.back() == '\\' || pattern.back() == '/' || pattern.back() == ':');
-}
-
-std::string without_trailing_separators(std::string_view pattern) {
-  std::string s(pattern);
-  while (s.size() > 1 && (s.back() == '\\' || s.back() == '/') && !(s.size() == 3 && s[1] == ':'))
-    s.pop_back();
-  return s;
 }
 
 }  // namespace
@@ -207,11 +173,11 @@ void Session::cmd_copy(std::string_view rest) {
         out_.line("Content of destination lost before copy");
         continue;
       }
-      read_file(sources[i].host_path, data);
+      if (std::optional<std::string> part = read_host_file(sources[i].host_path)) data += *part;
     }
     int fd = ::open(target_file.c_str(),
                     O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
-    bool ok = fd >= 0 && write_all(fd, data);
+    bool ok = fd >= 0 && write_host_fd(fd, data);
     if (fd >= 0) ok = ::close(fd) == 0 && ok;
     if (!ok) {
       out_.line("File creation error - " + target_spec);
@@ -291,15 +257,16 @@ void Session::cmd_type(std::string_view rest) {
     out_.line("Required parameter missing");
     return;
   }
-  std::string data;
   auto host = has_wildcards(words[0]) ? std::nullopt : paths_.resolve_existing(words[0]);
-  if (!host || !is_normal_file(*host) || !read_file(*host, data)) {
+  std::optional<std::string> data;
+  if (host && is_normal_file(*host)) data = read_host_file(*host);
+  if (!data) {
     out_.line("File not found - " + words[0]);
     return;
   }
-  std::size_t eof = data.find('\x1a');
-  if (eof != std::string::npos) data.resize(eof);
-  out_.bytes(data);
+  std::size_t eof = data->find('\x1a');
+  if (eof != std::string::npos) data->resize(eof);
+  out_.bytes(*data);
 }
 
 void Session::cmd_rename(std::string_view rest) {

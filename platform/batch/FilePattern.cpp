@@ -19,14 +19,16 @@ PatternParts split_pattern(std::string_view pattern) {
   return {std::string(pattern.substr(0, cut)), std::string(pattern.substr(cut))};
 }
 
+std::string without_trailing_separators(std::string_view dos_dir) {
+  std::string dir(dos_dir);
+  while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') && !(dir.size() == 3 && dir[1] == ':'))
+    dir.pop_back();
+  return dir;
+}
+
 std::optional<std::string> resolve_directory(HostPaths& paths, std::string_view dos_dir) {
   if (dos_dir.empty()) return std::string(".");
-  std::string dir(dos_dir);
-  // "SUB\" names the directory SUB; "\" alone and "C:\" stay as they are.
-  while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') &&
-         !(dir.size() == 3 && dir[1] == ':'))
-    dir.pop_back();
-  auto host = paths.resolve_existing(dir);
+  auto host = paths.resolve_existing(without_trailing_separators(dos_dir));
   if (!host || !is_directory(*host)) return std::nullopt;
   return host;
 }

@@ -24,6 +24,10 @@ struct PatternParts {
 };
 PatternParts split_pattern(std::string_view pattern);
 
+// A DOS directory name without the separators at its end: "SUB\" names the
+// directory SUB; "\" alone and "C:\" keep theirs, being roots.
+std::string without_trailing_separators(std::string_view dos_dir);
+
 // The host path of a directory written the DOS way; "" is the current directory.
 std::optional<std::string> resolve_directory(HostPaths& paths, std::string_view dos_dir);
 

@@ -18,8 +18,6 @@ namespace {
 // More If commands nested in one line than anyone writes.
 constexpr int MAX_IF_DEPTH = 64;
 
-bool is_for_delimiter(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
-
 // Takes the next blank-delimited word off the front of text.
 std::string take_word(std::string_view& text) {
   WordAndRest w = first_word(text);
@@ -145,17 +143,11 @@ void Session::cmd_for(std::string_view rest) {
     return;
   }
   std::vector<std::string> items;
-  std::size_t i = 0;
-  while (i < set.size()) {
-    while (i < set.size() && is_for_delimiter(set[i])) ++i;
-    std::size_t start = i;
-    while (i < set.size() && !is_for_delimiter(set[i])) ++i;
-    if (i == start) continue;
-    std::string_view item = set.substr(start, i - start);
+  for (std::string& item : split_params(set)) {
     if (has_wildcards(item)) {
       for (MatchedFile& f : expand_file_pattern(paths_, item)) items.push_back(std::move(f.shown));
     } else {
-      items.emplace_back(item);
+      items.push_back(std::move(item));
     }
   }
   std::string command(text);

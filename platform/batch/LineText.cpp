@@ -30,6 +30,19 @@ std::vector<std::string> split_words(std::string_view text) {
   return words;
 }
 
+std::vector<std::string> split_params(std::string_view text) {
+  auto delimiter = [](char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; };
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && delimiter(text[i])) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !delimiter(text[i])) ++i;
+    if (i > start) out.emplace_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
 WordAndRest first_word(std::string_view text) {
   text = trim_left(text);
   std::size_t end = 0;

@@ -15,6 +15,9 @@ std::string_view trim(std::string_view text);
 
 // The words of a text, split at blanks and tabs.
 std::vector<std::string> split_words(std::string_view text);
+// The items of a batch parameter list or a For set: blanks, tabs, ',', ';'
+// and '=' separate them, as COMMAND.COM splits both.
+std::vector<std::string> split_params(std::string_view text);
 // The first word of a text and what follows it (not trimmed).
 struct WordAndRest {
   std::string word;

@@ -1,10 +1,9 @@
 #include "platform/batch/Output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
+
+#include "platform/HostFile.h"
 
 namespace platform::batch {
 
@@ -15,12 +14,7 @@ void Output::write_all(std::string_view data) const {
     std::fflush(stdout);
     return;
   }
-  while (!data.empty()) {
-    ssize_t n = ::write(fd_, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a full disk loses the output, as it does on DOS
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
+  write_host_fd(fd_, data);  // a full disk loses the output, as it does on DOS
 }
 
 void Output::line(std::string_view text) const {

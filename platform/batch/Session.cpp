@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 
 #include "platform/DosPath.h"
+#include "platform/HostFile.h"
 #include "platform/HostPaths.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/HostProgram.h"
@@ -52,20 +52,6 @@ Dispatch find_internal(std::string_view text) {
   return {{}, text};
 }
 
-// Batch parameters are split at DOS's delimiters.
-std::vector<std::string> split_params(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  auto delim = [](char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; };
-  while (i < text.size()) {
-    while (i < text.size() && delim(text[i])) ++i;
-    std::size_t start = i;
-    while (i < text.size() && !delim(text[i])) ++i;
-    if (i > start) out.emplace_back(text.substr(start, i - start));
-  }
-  return out;
-}
-
 }  // namespace
 
 Session::Session(HostPaths& paths) : paths_(paths), env_(Environment::from_host()) {
@@ -104,17 +90,9 @@ int Session::run_text(std::string_view text) {
 }
 
 bool Session::load_batch(const std::string& host_path, BatchFrame& frame) {
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  std::optional<std::string> whole = read_host_file(host_path);
+  if (!whole) return false;
+  std::string& data = *whole;
   std::size_t eof = data.find('\x1a');  // Ctrl-Z ends a DOS text file
   if (eof != std::string::npos) data.resize(eof);
   std::size_t start = 0;
