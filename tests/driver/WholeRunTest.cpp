@@ -253,7 +253,7 @@ TEST(WholeRun, CommandLineFlagsWinOverTheFlagsCommand) {
     p.run(c.args);
     EXPECT_EQ(p.os.console, HEADER + c.console) << c.label;
     EXPECT_EQ(p.ran, c.ran) << c.label;
-    if (c.ran) EXPECT_EQ(p.bat, MemoryRun::crlf("Echo off\n" + c.bat)) << c.label;
+    if (c.ran) { EXPECT_EQ(p.bat, MemoryRun::crlf("Echo off\n" + c.bat)) << c.label; }
     EXPECT_EQ(p.files(), (FileSet{"MAIN.OBJ", "MAIN.PRG", "PROJ.TKL"})) << c.label;
   }
 }
@@ -478,7 +478,7 @@ TEST(WholeRun, EveryOutcomeLeavesOnlyWhatTheUserOwns) {
     FileSet expected = own;
     expected.insert(c.kept.begin(), c.kept.end());
     EXPECT_EQ(p.files(), expected) << c.label;
-    if (p.os.exists("TRELK.OUT")) EXPECT_EQ(p.os.file("TRELK.OUT")->contents, "new") << c.label;
+    if (p.os.exists("TRELK.OUT")) { EXPECT_EQ(p.os.file("TRELK.OUT")->contents, "new") << c.label; }
   }
 }
 
@@ -554,7 +554,7 @@ TEST(WholeRun, GroupReadThreeTimesStampsEachFileOnce) {
   left.insert("TRELK.OUT");
   EXPECT_EQ(p.files(), left);
   for (const auto& [path, count] : p.os.stamp_lookups)
-    if (path != "TRELKPER.CLP" && path != "TRELK.OUT") EXPECT_EQ(count, 1) << path;
+    if (path != "TRELKPER.CLP" && path != "TRELK.OUT") { EXPECT_EQ(count, 1) << path; }
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(CompileStep, WritesTheClipperStepForEverySetting) {
     EXPECT_EQ(b.rs.step_dir, c.dir);
     EXPECT_EQ(b.rs.step_name, c.name);
     EXPECT_EQ(b.rs.step_ext, b.rs.in_clp_sequence ? ".CLP" : c.ext);
-    if (b.rs.in_clp_sequence) EXPECT_EQ(b.rs.step_clp_ext, c.ext);
+    if (b.rs.in_clp_sequence) { EXPECT_EQ(b.rs.step_clp_ext, c.ext); }
   }
 }
 
