@@ -1,6 +1,7 @@
 #include "platform/HostPaths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -12,9 +13,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/DosPath.h"
+#include "platform/TaskPool.h"
 
 namespace platform {
 
@@ -24,14 +27,46 @@ namespace {
 // classify stay `unknown` until a lookup needs to know (one stat, then kept).
 enum class Kind { unknown, file, directory, other };
 
-// One entry of a cached listing: the name as stored on disk and its kind;
+struct Listing;
+
+// One entry of a cached listing (its name as stored on disk is the key).
 // `link` when the kind was (or must be) found by following a symbolic link,
-// which can be pointed elsewhere without the directory changing.
+// which can be pointed elsewhere without the directory changing: such a kind
+// holds only for the generation it was found in. The stamp part holds for
+// `stamp_generation`: `has_stamp` tells a normal file, last written at
+// `written` (nanoseconds since 1970), from anything else.
 struct Entry {
-  std::string name;
   Kind kind = Kind::unknown;
   bool link = false;
+  bool has_stamp = false;
+  std::uint32_t kind_generation = 0;
+  std::uint32_t stamp_generation = 0;
+  std::int64_t written = 0;
+  Listing* child = nullptr;  // this directory's own listing, once walked into
 };
+
+// Hashes and compares names the way DOS matches them: letter case aside.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(dos_upper(c))) * 1099511628211ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (dos_upper(a[i]) != dos_upper(b[i])) return false;
+    return true;
+  }
+};
+
+// A directory's entries, found by name in any letter case.
+using Entries = std::unordered_map<std::string, Entry, NameHash, NameEqual>;
+using Slot = Entries::value_type;
 
 // A full-precision file time in nanoseconds since the epoch.
 std::int64_t nanoseconds(const struct timespec& t) {
@@ -91,19 +126,27 @@ std::int64_t settle_time(const std::string& dir) {
   return 3'000'000'000;
 }
 
-// A directory's entries keyed by upper-cased name; `ok` is false when the
-// directory could not be opened (it then counts as absent). `seen` is the
-// directory's state taken just before it was read; `unsettled` when it had
-// changed so recently that a change after the reading might not show in its
-// stamps; `stale` when it must be read again before the next lookup; `links`
-// the keys of the entries whose kind follows a link.
+// A directory's entries; `ok` is false when the directory could not be
+// opened (it then counts as absent). `seen` is the directory's state taken
+// just before it was read; `unsettled` when it had changed so recently that
+// a change after the reading might not show in its stamps; `stale` when it
+// must be read again before the next lookup. `fd` is a handle on the
+// directory (or -1) that its entries are stat'ed through.
 struct Listing {
+  const std::string* path = nullptr;  // the key it is cached under
   bool ok = false;
-  DirState seen;
   bool unsettled = false;
   bool stale = false;
-  std::unordered_map<std::string, Entry> entries;
-  std::vector<std::string> links;
+  DirState seen;
+  int fd = -1;
+  Entries entries;
+
+  Listing() = default;
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  ~Listing() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 // An entry found by a walk: its host path and kind.
@@ -171,15 +214,6 @@ const std::string* current_directory() {
   }
   if (!is_normal_absolute(buffer.data())) return nullptr;
   return &cached_cwd.emplace(buffer.data());
-}
-
-// What a host path is, following symbolic links; `other` when it cannot be stat'ed.
-Kind kind_of_host(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return Kind::other;
-  if (S_ISREG(st.st_mode)) return Kind::file;
-  if (S_ISDIR(st.st_mode)) return Kind::directory;
-  return Kind::other;
 }
 
 // A DOS name component as DOS looks it up: trailing periods do not count
@@ -252,53 +286,112 @@ std::optional<std::string> normalise_host(const std::string& path) {
 
 struct HostPaths::Cache {
   std::unordered_map<std::string, Listing> listings;
-  std::unordered_map<std::string, std::optional<FileStamp>> stamps;
   std::size_t listing_count = 0;
   std::size_t stamp_count = 0;
-
+  // Bumped by revalidate(): stamps and link kinds of older generations are stale.
+  std::uint32_t generation = 1;
+  // Directory handles kept open, at most MAX_HANDLES (the rest stat by path).
+  std::size_t handles = 0;
+  static constexpr std::size_t MAX_HANDLES = 256;
+  // The current directory's listing, while cached_cwd holds.
+  Listing* cwd_listing = nullptr;
   // settle_time() per device, asked once each.
   std::unordered_map<dev_t, std::int64_t> settle_times;
+  // The last stamp converted to DOS words: files written in one second share it.
+  std::int64_t converted_second = -1;
+  FileStamp converted;
+
+  ~Cache() = default;
+
+  void forget_directory() {
+    forget_current_directory();
+    cwd_listing = nullptr;
+  }
+
+  void close_handle(Listing& l) {
+    if (l.fd < 0) return;
+    ::close(l.fd);
+    l.fd = -1;
+    --handles;
+  }
+
+  void drop_all() {
+    for (auto& [dir, l] : listings) close_handle(l);
+    listings.clear();
+    forget_directory();
+  }
 
   // The listing of an absolute host directory, read from disk on first use
   // and again when revalidate() found it may have changed.
   Listing& listing(const std::string& dir) {
     auto it = listings.find(dir);
     if (it != listings.end() && !it->second.stale) return it->second;
-    Listing& l = it != listings.end() ? it->second : listings[dir];
-    read_listing(dir, l);
-    return l;
+    if (it == listings.end()) {
+      it = listings.try_emplace(dir).first;
+      it->second.path = &it->first;
+    }
+    read_listing(it->second);
+    return it->second;
+  }
+
+  // The listing of the current directory, or null when it cannot be had.
+  Listing* current_listing() {
+    if (cwd_listing != nullptr && !cwd_listing->stale) return cwd_listing;
+    const std::string* cwd = current_directory();
+    if (cwd == nullptr) return nullptr;
+    cwd_listing = &listing(*cwd);
+    return cwd_listing;
+  }
+
+  // The listing of a directory entry of a listing.
+  Listing& child(Listing& parent, Slot& slot) {
+    if (slot.second.child == nullptr || slot.second.child->stale)
+      slot.second.child = &listing(join_host(*parent.path, slot.first));
+    return *slot.second.child;
   }
 
   // Reads a directory into its listing. The state is taken first: a change
   // made while reading then shows as a difference at the next revalidate().
-  void read_listing(const std::string& dir, Listing& l) {
+  void read_listing(Listing& l) {
+    const std::string& dir = *l.path;
     ++listing_count;
     std::int64_t started = now_ns();
+    close_handle(l);
     l.seen = dir_state(dir);
     l.stale = false;
     l.ok = false;
     l.entries.clear();
-    l.links.clear();
     l.unsettled = l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle(dir, l.seen.device) >= started;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return;
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+      ::close(fd);
+      return;
+    }
     l.ok = true;
     while (struct dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
+      std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
-      Kind kind = Kind::unknown;
+      Entry entry;
       if (e->d_type == DT_REG)
-        kind = Kind::file;
+        entry.kind = Kind::file;
       else if (e->d_type == DT_DIR)
-        kind = Kind::directory;
+        entry.kind = Kind::directory;
       else if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
-        kind = Kind::other;
-      bool link = kind == Kind::unknown;
-      std::string key = dos_upper(name);
-      auto [slot, inserted] = l.entries.try_emplace(key, Entry{name, kind, link});
+        entry.kind = Kind::other;
+      entry.link = entry.kind == Kind::unknown;
+      auto [slot, inserted] = l.entries.try_emplace(std::string(name), entry);
       // Names that differ only in letter case: the same one wins every run.
-      if (!inserted && name < slot->second.name) slot->second = Entry{name, kind, link};
-      if (link) l.links.push_back(std::move(key));
+      if (!inserted && name < slot->first) {
+        l.entries.erase(slot);
+        l.entries.try_emplace(std::string(name), entry);
+      }
+    }
+    // The handle stays for stats relative to it, while there are handles to spare.
+    if (handles < MAX_HANDLES) {
+      l.fd = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
+      if (l.fd >= 0) ++handles;
     }
     ::closedir(d);
   }
@@ -310,14 +403,115 @@ struct HostPaths::Cache {
     return slot->second;
   }
 
-  // Probes one directory for a DOS name; fills in the kind when still unknown.
-  const Entry* probe(const std::string& dir, std::string_view name) {
-    Listing& l = listing(dir);
+  // Stats an entry of a listing, through the directory's handle where it has one.
+  static bool stat_entry(const Listing& l, const std::string& name, struct stat& st, int flags) {
+    if (l.fd >= 0) return ::fstatat(l.fd, name.c_str(), &st, flags) == 0;
+    return ::fstatat(AT_FDCWD, join_host(*l.path, name).c_str(), &st, flags) == 0;
+  }
+
+  // What an entry is, following symbolic links; `other` when it cannot be stat'ed.
+  static Kind kind_of(const Listing& l, const std::string& name) {
+    struct stat st;
+    if (!stat_entry(l, name, st, 0)) return Kind::other;
+    if (S_ISREG(st.st_mode)) return Kind::file;
+    if (S_ISDIR(st.st_mode)) return Kind::directory;
+    return Kind::other;
+  }
+
+  // Finds a DOS name in a listing; fills in the kind when it is not known now.
+  Slot* find(Listing& l, std::string_view name) {
     if (!l.ok) return nullptr;
-    auto it = l.entries.find(dos_upper(name));
+    auto it = l.entries.find(name);
     if (it == l.entries.end()) return nullptr;
-    if (it->second.kind == Kind::unknown) it->second.kind = kind_of_host(join_host(dir, it->second.name));
-    return &it->second;
+    Entry& e = it->second;
+    if (e.kind == Kind::unknown || (e.link && e.kind_generation != generation)) {
+      e.kind = kind_of(l, it->first);
+      e.kind_generation = generation;
+    }
+    return &*it;
+  }
+
+  // Probes one directory for a DOS name.
+  Slot* probe(const std::string& dir, std::string_view name) { return find(listing(dir), name); }
+
+  // The DOS stamp of a normal file's entry, stat'ed once per generation.
+  std::optional<FileStamp> stamp(const Listing& l, Slot& slot) {
+    Entry& e = slot.second;
+    if (e.stamp_generation != generation) {
+      ++stamp_count;
+      struct stat st;
+      e.has_stamp = stat_entry(l, slot.first, st, 0) && S_ISREG(st.st_mode);
+      if (e.has_stamp) e.written = nanoseconds(st.st_mtim);
+      e.stamp_generation = generation;
+    }
+    if (!e.has_stamp) return std::nullopt;
+    return dos_stamp(e.written);
+  }
+
+  // A host time as DOS words (local time) with the full-precision time kept.
+  FileStamp dos_stamp(std::int64_t written) {
+    std::int64_t second = written >= 0 ? written / 1000000000 : -((-written + 999999999) / 1000000000);
+    if (second != converted_second) {
+      std::time_t t = static_cast<std::time_t>(second);
+      std::tm local{};
+      converted = FileStamp{};
+      if (::localtime_r(&t, &local) != nullptr)
+        converted = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                               local.tm_sec);
+      converted_second = second;
+    }
+    FileStamp out = converted;
+    out.written_ns = written;
+    return out;
+  }
+
+  // A DOS path relative to the current directory with no ".." in it, walked
+  // by the cached entries without building any path: its directory and the
+  // entry of its last name. `simple` is cleared for any other path (a drive,
+  // a root, "..", a trailing separator), which walk() then takes.
+  struct Hit {
+    Listing* dir = nullptr;
+    Slot* slot = nullptr;
+  };
+  Hit find_simple(std::string_view dos, bool& simple) {
+    simple = false;
+    if (dos.empty() || is_separator(dos[0]) || (dos.size() >= 2 && dos[1] == ':') || is_separator(dos.back()))
+      return {};
+    if (dos.find('\0') != std::string_view::npos) return {};
+    simple = true;
+    Listing* dir = current_listing();
+    if (dir == nullptr) return {};
+    Slot* slot = nullptr;
+    std::size_t i = 0;
+    while (i < dos.size()) {
+      std::size_t j = i;
+      while (j < dos.size() && !is_separator(dos[j])) ++j;
+      std::string_view component = dos.substr(i, j - i);
+      bool more = j < dos.size();
+      i = j + 1;
+      if (component.empty() || component == ".") continue;
+      if (component == "..") {
+        simple = false;
+        return {};
+      }
+      if (slot != nullptr) dir = &child(*dir, *slot);
+      std::string_view name = lookup_name(component);
+      if (name.empty()) return {};
+      slot = find(*dir, name);
+      if (slot == nullptr) return {};
+      // Every name that a separator follows must be a directory.
+      if (more && slot->second.kind != Kind::directory) return {};
+    }
+    if (slot == nullptr) simple = false;  // "." alone names the directory itself
+    return {dir, slot};
+  }
+
+  // The entry of an absolute, normal host path, or null.
+  Hit find_host(const std::string& path) {
+    if (path.size() < 2) return {};
+    Listing& dir = listing(host_parent(path));
+    std::string name = host_name(path);
+    return {&dir, find(dir, name)};
   }
 
   // Where a DOS path starts on the host: the mapped drive's directory, the
@@ -366,14 +560,38 @@ struct HostPaths::Cache {
       }
       std::string_view name = lookup_name(component);
       if (name.empty()) return std::nullopt;
-      const Entry* e = probe(cursor.path(), name);
+      const Slot* e = probe(cursor.path(), name);
       if (e == nullptr) return std::nullopt;
-      if (more && e->kind != Kind::directory) return std::nullopt;
-      cursor.push(e->name);
-      kind = e->kind;
+      if (more && e->second.kind != Kind::directory) return std::nullopt;
+      cursor.push(e->first);
+      kind = e->second.kind;
     }
     if (kind == Kind::directory && !listing(cursor.path()).ok) return std::nullopt;
     return Found{cursor.take_path(), kind};
+  }
+
+  // Resolves a DOS path, the simple way where it can.
+  std::optional<Found> resolve(std::string_view dos) {
+    bool simple = false;
+    Hit hit = find_simple(dos, simple);
+    if (!simple) return walk(dos);
+    if (hit.slot == nullptr) return std::nullopt;
+    Kind kind = hit.slot->second.kind;
+    if (kind == Kind::directory && !child(*hit.dir, *hit.slot).ok) return std::nullopt;
+    return Found{join_host(*hit.dir->path, hit.slot->first), kind};
+  }
+
+  // The entry of a normal file at a DOS path, or an empty hit.
+  Hit find_file(std::string_view dos) {
+    bool simple = false;
+    Hit hit = find_simple(dos, simple);
+    if (!simple) {
+      auto found = walk(dos);
+      if (!found || found->kind != Kind::file) return {};
+      hit = find_host(found->host);
+    }
+    if (hit.slot == nullptr || hit.slot->second.kind != Kind::file) return {};
+    return hit;
   }
 };
 
@@ -382,16 +600,16 @@ HostPaths::~HostPaths() { delete cache_; }
 
 std::optional<std::string> HostPaths::resolve_existing(std::string_view dos_path) {
   if (dos_path.empty()) return std::nullopt;
-  auto found = cache_->walk(dos_path);
+  auto found = cache_->resolve(dos_path);
   if (!found) return std::nullopt;
-  return found->host;
+  return std::move(found->host);
 }
 
 std::optional<std::string> HostPaths::resolve_file(std::string_view dos_path) {
   if (dos_path.empty()) return std::nullopt;
-  auto found = cache_->walk(dos_path);
+  auto found = cache_->resolve(dos_path);
   if (!found || found->kind != Kind::file) return std::nullopt;
-  return found->host;
+  return std::move(found->host);
 }
 
 std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_path) {
@@ -407,93 +625,115 @@ std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_pa
   std::string_view parent_dos = dos_path.substr(0, cut);
   std::optional<Found> parent = parent_dos.empty() ? cache_->walk(".") : cache_->walk(parent_dos);
   if (!parent || parent->kind != Kind::directory) return std::nullopt;
-  if (const Entry* e = cache_->probe(parent->host, name)) return join_host(parent->host, e->name);
+  if (const Slot* e = cache_->probe(parent->host, name)) return join_host(parent->host, e->first);
   return join_host(parent->host, name);
 }
 
 void HostPaths::note_created(const std::string& host_path) {
   auto path = normalise_host(host_path);
-  if (!path) return;
-  cache_->stamps.erase(*path);
+  if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
   if (it == cache_->listings.end() || !it->second.ok) return;
+  Listing& l = it->second;
   std::string name = host_name(*path);
-  std::string key = dos_upper(name);
+  l.entries.erase(name);
   struct stat st;
-  if (::lstat(path->c_str(), &st) != 0) {
-    it->second.entries.erase(key);
-    return;
-  }
-  bool link = S_ISLNK(st.st_mode);
-  it->second.entries[key] = Entry{name, kind_of_host(*path), link};
-  if (link) it->second.links.push_back(std::move(key));
+  if (!Cache::stat_entry(l, name, st, AT_SYMLINK_NOFOLLOW)) return;
+  Entry entry;
+  entry.link = S_ISLNK(st.st_mode);
+  entry.kind = Cache::kind_of(l, name);
+  entry.kind_generation = cache_->generation;
+  l.entries.try_emplace(std::move(name), entry);
 }
 
 void HostPaths::note_removed(const std::string& host_path) {
   auto path = normalise_host(host_path);
-  if (!path) return;
-  cache_->stamps.erase(*path);
+  if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
-  if (it != cache_->listings.end()) it->second.entries.erase(dos_upper(host_name(*path)));
+  if (it != cache_->listings.end()) it->second.entries.erase(host_name(*path));
   // A removed directory takes its own cached listings and those below it along.
   if (cache_->listings.count(*path) != 0) {
     std::string below = *path + "/";
     for (auto l = cache_->listings.begin(); l != cache_->listings.end();) {
-      if (l->first == *path || l->first.compare(0, below.size(), below) == 0)
+      if (l->first == *path || l->first.compare(0, below.size(), below) == 0) {
+        if (&l->second == cache_->cwd_listing) cache_->cwd_listing = nullptr;
+        cache_->close_handle(l->second);
         l = cache_->listings.erase(l);
-      else
+      } else {
         ++l;
+      }
     }
   }
 }
 
 void HostPaths::note_written(const std::string& host_path) {
-  if (auto path = normalise_host(host_path)) cache_->stamps.erase(*path);
+  auto path = normalise_host(host_path);
+  if (!path || path->size() < 2) return;
+  auto it = cache_->listings.find(host_parent(*path));
+  if (it == cache_->listings.end()) return;
+  auto e = it->second.entries.find(host_name(*path));
+  if (e != it->second.entries.end()) e->second.stamp_generation = 0;
 }
 
 void HostPaths::revalidate() {
-  for (auto& [dir, l] : cache_->listings) {
-    if (l.stale) continue;
-    if (l.unsettled || dir_state(dir) != l.seen) {
-      l.stale = true;
-      continue;
-    }
-    for (const std::string& key : l.links) {
-      auto e = l.entries.find(key);
-      if (e != l.entries.end() && e->second.link) e->second.kind = Kind::unknown;
-    }
+  for (auto& [dir, l] : cache_->listings)
+    if (!l.stale && (l.unsettled || dir_state(dir) != l.seen)) l.stale = true;
+  // Every stamp and every link's target is asked again; generations never run out
+  // in one run, but should they wrap, everything goes.
+  if (++cache_->generation == 0) {
+    cache_->drop_all();
+    cache_->generation = 1;
   }
-  cache_->stamps.clear();
-  forget_current_directory();
+  cache_->forget_directory();
 }
 
 void HostPaths::forget_all() {
-  cache_->listings.clear();
-  cache_->stamps.clear();
-  forget_current_directory();
+  cache_->drop_all();
+  ++cache_->generation;
+  if (cache_->generation == 0) cache_->generation = 1;
 }
 
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
-  // Paths from resolve_file are already normal: no copy is made for them.
-  std::optional<std::string> normalised;
-  const std::string* path = &host_path;
-  if (!is_normal_absolute(host_path)) {
-    normalised = normalise_host(host_path);
-    if (!normalised) return std::nullopt;
-    path = &*normalised;
+  auto path = normalise_host(host_path);
+  if (!path) return std::nullopt;
+  Cache::Hit hit = cache_->find_host(*path);
+  if (hit.slot == nullptr || hit.slot->second.kind != Kind::file) return std::nullopt;
+  return cache_->stamp(*hit.dir, *hit.slot);
+}
+
+std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
+  Cache::Hit hit = cache_->find_file(dos_path);
+  if (hit.slot == nullptr) return std::nullopt;
+  return cache_->stamp(*hit.dir, *hit.slot);
+}
+
+void HostPaths::prefetch(const std::vector<std::string>& dos_paths, TaskPool& pool) {
+  // The walks and the cache's bookkeeping stay on this thread; the pool only
+  // stats entries collected here, each once, and writes to that entry alone.
+  std::vector<Cache::Hit> todo;
+  const std::uint32_t generation = cache_->generation;
+  for (const std::string& dos : dos_paths) {
+    bool simple = false;
+    Cache::Hit hit = cache_->find_simple(dos, simple);
+    if (hit.slot == nullptr) continue;
+    Entry& e = hit.slot->second;
+    // Links are left to the lookup itself, which follows them.
+    if (e.kind != Kind::file || e.link || e.stamp_generation == generation) continue;
+    e.stamp_generation = generation;
+    todo.push_back(hit);
   }
-  auto [slot, fresh] = cache_->stamps.try_emplace(*path);
-  if (!fresh) return slot->second;
-  ++cache_->stamp_count;
-  struct stat st;
-  if (::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    std::time_t t = st.st_mtime;
-    std::tm local{};
-    if (::localtime_r(&t, &local) != nullptr)
-      slot->second = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                local.tm_sec);
-  }
-  return slot->second;
+  if (todo.empty()) return;
+  cache_->stamp_count += todo.size();
+  pool.run(todo.size(), [&todo](std::size_t i) {
+    const Cache::Hit& hit = todo[i];
+    Entry& e = hit.slot->second;
+    struct stat st;
+    e.has_stamp = Cache::stat_entry(*hit.dir, hit.slot->first, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode);
+    if (e.has_stamp)
+      e.written = nanoseconds(st.st_mtim);
+    else
+      e.stamp_generation = 0;  // not a plain file now: the lookup decides
+  });
 }
 
 std::size_t HostPaths::listings() const { return cache_->listing_count; }

@@ -13,6 +13,7 @@
 #include "platform/BatchInterpreter.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/ThreadTaskPool.h"
 #include "platform/batch/ProgramSearch.h"
 
 extern char** environ;
@@ -72,7 +73,9 @@ int spawn_and_wait(const std::string& program, std::string_view text) {
 
 }  // namespace
 
-HostPlatform::HostPlatform() : paths_(std::make_unique<HostPaths>()) {}
+HostPlatform::HostPlatform()
+    : paths_(std::make_unique<HostPaths>()),
+      pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())) {}
 HostPlatform::~HostPlatform() = default;
 
 std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
@@ -96,9 +99,11 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
 }
 
 std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) {
-  auto host = paths_->resolve_file(dos_path);
-  if (!host) return std::nullopt;
-  return paths_->stamp(*host);
+  return paths_->find_first(dos_path);
+}
+
+void HostPlatform::prefetch_stamps(const std::vector<std::string>& dos_paths) {
+  paths_->prefetch(dos_paths, *pool_);
 }
 
 bool HostPlatform::remove(std::string_view dos_path) {
