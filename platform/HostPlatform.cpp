@@ -159,4 +159,9 @@ void HostPlatform::print(std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+bool HostPlatform::is_host_directory(std::string_view host_path) {
+  struct stat st;
+  return ::stat(std::string(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace platform

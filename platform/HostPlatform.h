@@ -24,6 +24,7 @@ class HostPlatform : public Platform {
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
   void print(std::string_view text) override;
+  bool is_host_directory(std::string_view host_path) override;
 
   // The path resolver, shared with the batch interpreter.
   HostPaths& paths() { return *paths_; }

@@ -64,10 +64,13 @@ class MemoryPlatform : public Platform {
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
   void print(std::string_view text) override;
+  bool is_host_directory(std::string_view host_path) override;
 
   std::map<std::string, File> files;
   std::vector<std::string> directories;
   std::map<std::string, std::string> environment;
+  // Host directories (host spelling, exact) for is_host_directory.
+  std::vector<std::string> host_directories;
 
  private:
   FileStamp clock_;

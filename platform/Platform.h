@@ -35,6 +35,11 @@ class Platform {
   virtual int run_interpreter(std::string_view text) = 0;
   // Writes text to standard output; '\n' is the host's line end.
   virtual void print(std::string_view text) = 0;
+
+  // Whether a host path, spelled as the host spells it (not a DOS path),
+  // names an existing host directory. Lets the programs tell a host absolute
+  // path on their command line from a DOS flag text.
+  virtual bool is_host_directory(std::string_view host_path) = 0;
 };
 
 }  // namespace platform
