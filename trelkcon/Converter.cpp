@@ -78,6 +78,9 @@ int convert(platform::Platform& os, const std::string& input_path) {
   bool stored = out->close();
   in.reset();
   if (!stored) {
+    // An incomplete conversion is of no use to anybody: it goes. (The input
+    // is never the temporary file, see above.)
+    os.remove(temporary);
     os.print("\nUnable to write temporary conversion file: " + temporary + ".\n");
     return 1;
   }
