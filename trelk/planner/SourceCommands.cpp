@@ -87,7 +87,7 @@ bool include_line_newer(RunState& rs, platform::FileStamp object_stamp) {
       std::optional<platform::FileStamp> stamp = include_stamp(rs, parts, extension);
       if (!stamp) {
         report_error(rs, compose("%s filename not found.", {"INC"}));
-      } else if (*stamp > object_stamp) {
+      } else if (platform::is_newer(*stamp, object_stamp)) {
         return true;
       }
     }
@@ -106,7 +106,7 @@ bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::strin
     std::optional<platform::FileStamp> object = stamp_of(rs, object_path(rs, base));
     if (object) {
       object_stamp = *object;
-      needs = source_stamp > object_stamp;
+      needs = platform::is_newer(source_stamp, object_stamp);
     }
   }
   if (!rs.line.block_form) return needs;
