@@ -46,27 +46,116 @@ struct Entry {
 };
 
 // Hashes and compares names the way DOS matches them: letter case aside.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(dos_upper(c))) * 1099511628211ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-  }
-};
-struct NameEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (dos_upper(a[i]) != dos_upper(b[i])) return false;
-    return true;
-  }
+std::uint64_t name_hash(std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(dos_upper(c))) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
+  return true;
+}
+
+// One entry of a listing: its name as stored on disk (`first`) and what is
+// known of it (`second`).
+struct Slot {
+  std::string first;
+  Entry second;
+  std::uint64_t hash = 0;
+  bool gone = false;  // erased: kept only so that the index needs no rebuilding
 };
 
-// A directory's entries, found by name in any letter case.
-using Entries = std::unordered_map<std::string, Entry, NameHash, NameEqual>;
-using Slot = Entries::value_type;
+// A directory's entries, found by name in any letter case: the slots in one
+// array and an open-addressed index over them, so that a lookup touches two
+// places and builds nothing. Inserting may move the slots; nothing keeps a
+// slot's address across one.
+class EntryTable {
+ public:
+  // Finds a name, or null.
+  Slot* find(std::string_view name) {
+    if (index_.empty()) return nullptr;
+    std::uint64_t h = name_hash(name);
+    std::size_t mask = index_.size() - 1;
+    for (std::size_t i = h & mask; index_[i] != 0; i = (i + 1) & mask) {
+      Slot& s = slots_[index_[i] - 1];
+      if (s.hash == h && !s.gone && same_name(s.first, name)) return &s;
+    }
+    return nullptr;
+  }
+  // Erases a name (in any letter case) when present.
+  void erase(std::string_view name) {
+    if (Slot* s = find(name)) {
+      s->gone = true;
+      --live_;
+    }
+  }
+  // Inserts a name that is not present.
+  void insert(std::string name, const Entry& entry) {
+    if ((slots_.size() + 1) * 2 > index_.size()) rebuild(std::max<std::size_t>(16, live_ * 4));
+    slots_.push_back(Slot{std::move(name), entry, 0, false});
+    slots_.back().hash = name_hash(slots_.back().first);
+    place(slots_.size() - 1);
+    ++live_;
+  }
+  // Empties the table.
+  void clear() {
+    slots_.clear();
+    index_.clear();
+    live_ = 0;
+  }
+  // Adds a name as a directory listing gives it; index_listed() then indexes them all.
+  void add_listed(std::string_view name, const Entry& entry) { slots_.push_back(Slot{std::string(name), entry, 0, false}); }
+  // Indexes the listed names. Names that differ only in letter case: the
+  // same one wins every run (the lower in byte order).
+  void index_listed() {
+    for (Slot& s : slots_) s.hash = name_hash(s.first);
+    live_ = slots_.size();
+    rebuild(slots_.size() * 2);
+  }
+
+ private:
+  // Rebuilds the index for at least `room` slots, dropping erased slots.
+  void rebuild(std::size_t room) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (!slots_[i].gone) {
+        if (kept != i) slots_[kept] = std::move(slots_[i]);
+        ++kept;
+      }
+    slots_.resize(kept);
+    std::size_t size = 16;
+    while (size < room || size < kept * 2) size *= 2;
+    index_.assign(size, 0);
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (!slots_[i].gone) place(i);
+    live_ = 0;
+    for (const Slot& s : slots_) live_ += s.gone ? 0 : 1;
+  }
+  // Indexes one slot; a case twin already indexed keeps its place or loses it.
+  void place(std::size_t slot) {
+    Slot& s = slots_[slot];
+    std::size_t mask = index_.size() - 1;
+    std::size_t i = s.hash & mask;
+    for (; index_[i] != 0; i = (i + 1) & mask) {
+      Slot& other = slots_[index_[i] - 1];
+      if (other.gone || other.hash != s.hash || !same_name(other.first, s.first)) continue;
+      if (s.first < other.first) {
+        other.gone = true;
+        index_[i] = static_cast<std::uint32_t>(slot + 1);
+      } else {
+        s.gone = true;
+      }
+      return;
+    }
+    index_[i] = static_cast<std::uint32_t>(slot + 1);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> index_;  // 0: free, else a slot's position + 1
+  std::size_t live_ = 0;
+};
 
 // A full-precision file time in nanoseconds since the epoch.
 std::int64_t nanoseconds(const struct timespec& t) {
@@ -139,7 +228,7 @@ struct Listing {
   bool stale = false;
   DirState seen;
   int fd = -1;
-  Entries entries;
+  EntryTable entries;
 
   Listing() = default;
   Listing(const Listing&) = delete;
@@ -381,13 +470,9 @@ struct HostPaths::Cache {
       else if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
         entry.kind = Kind::other;
       entry.link = entry.kind == Kind::unknown;
-      auto [slot, inserted] = l.entries.try_emplace(std::string(name), entry);
-      // Names that differ only in letter case: the same one wins every run.
-      if (!inserted && name < slot->first) {
-        l.entries.erase(slot);
-        l.entries.try_emplace(std::string(name), entry);
-      }
+      l.entries.add_listed(name, entry);
     }
+    l.entries.index_listed();
     // The handle stays for stats relative to it, while there are handles to spare.
     if (handles < MAX_HANDLES) {
       l.fd = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
@@ -421,14 +506,14 @@ struct HostPaths::Cache {
   // Finds a DOS name in a listing; fills in the kind when it is not known now.
   Slot* find(Listing& l, std::string_view name) {
     if (!l.ok) return nullptr;
-    auto it = l.entries.find(name);
-    if (it == l.entries.end()) return nullptr;
-    Entry& e = it->second;
+    Slot* slot = l.entries.find(name);
+    if (slot == nullptr) return nullptr;
+    Entry& e = slot->second;
     if (e.kind == Kind::unknown || (e.link && e.kind_generation != generation)) {
-      e.kind = kind_of(l, it->first);
+      e.kind = kind_of(l, slot->first);
       e.kind_generation = generation;
     }
-    return &*it;
+    return slot;
   }
 
   // Probes one directory for a DOS name.
@@ -643,7 +728,7 @@ void HostPaths::note_created(const std::string& host_path) {
   entry.link = S_ISLNK(st.st_mode);
   entry.kind = Cache::kind_of(l, name);
   entry.kind_generation = cache_->generation;
-  l.entries.try_emplace(std::move(name), entry);
+  l.entries.insert(std::move(name), entry);
 }
 
 void HostPaths::note_removed(const std::string& host_path) {
@@ -671,8 +756,7 @@ void HostPaths::note_written(const std::string& host_path) {
   if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
   if (it == cache_->listings.end()) return;
-  auto e = it->second.entries.find(host_name(*path));
-  if (e != it->second.entries.end()) e->second.stamp_generation = 0;
+  if (Slot* e = it->second.entries.find(host_name(*path))) e->second.stamp_generation = 0;
 }
 
 void HostPaths::revalidate() {

@@ -23,6 +23,7 @@ class HostPlatform : public Platform {
   std::unique_ptr<TextReader> open_read(std::string_view dos_path) override;
   std::unique_ptr<TextWriter> create(std::string_view dos_path) override;
   std::optional<FileStamp> find_first(std::string_view dos_path) override;
+  bool keeps_stamps() const override { return true; }
   void prefetch_stamps(const std::vector<std::string>& dos_paths) override;
   bool remove(std::string_view dos_path) override;
   bool rename(std::string_view from, std::string_view to) override;

@@ -82,6 +82,15 @@ TEST_F(HostPathsTree, CreateReusesAnExistingNameInAnyCaseElseSpellsItAsGiven) {
   EXPECT_FALSE(paths.resolve_for_create(""));
 }
 
+TEST_F(HostPathsTree, OfNamesDifferingOnlyInCaseTheSameOneWinsEveryTime) {
+  for (const char* name : {"twin/main.prg", "twin/Main.prg", "twin/MAIN.PRG", "twin/mAIN.prg"}) write_file(dir.at(name), "x");
+  EXPECT_EQ(paths.resolve_file("TWIN\\main.prg").value_or(""), dir.at("twin/MAIN.PRG"));
+  EXPECT_TRUE(paths.find_first("twin\\Main.Prg"));
+  std::filesystem::remove(dir.at("twin/MAIN.PRG"));
+  paths.revalidate();
+  EXPECT_EQ(paths.resolve_file("TWIN\\MAIN.PRG").value_or(""), dir.at("twin/Main.prg"));
+}
+
 TEST_F(HostPathsTree, PathsWithNulBytesNeverResolve) {
   // A NUL would cut the host name short: "README\0X" must not become "Readme".
   std::string with_nul("README\0X", 8);

@@ -54,15 +54,16 @@ std::string object_path(const RunState& rs, std::string_view base) {
 // looked up only the first time any source names it.
 std::optional<platform::FileStamp> include_stamp(RunState& rs, const NameParts& parts,
                                                  const std::string& extension) {
-  std::string first_list = parts.drive + parts.directory;
-  // '|' cannot stand in a DOS path, so the key parts never run together.
-  std::string key = first_list + "|" + parts.base + "|" + extension;
-  auto cached = rs.planner.include_stamps.find(key);
+  // The drive and directory are one text: the first list the search takes.
+  std::string_view directory = parts.directory;
+  std::string joined;
+  if (!parts.drive.empty()) directory = joined = parts.drive + parts.directory;
+  auto cached = rs.planner.include_stamps.find(IncludeNameView(directory, parts.base, extension));
   if (cached != rs.planner.include_stamps.end()) return cached->second;
-  LocateResult found = locate_file(rs, first_list, parts.base, extension, "INCLUDE", rs.control.ipath);
+  LocateResult found = locate_file(rs, directory, parts.base, extension, "INCLUDE", rs.control.ipath);
   std::optional<platform::FileStamp> stamp;
   if (found.found) stamp = found.stamp;
-  rs.planner.include_stamps.emplace(std::move(key), stamp);
+  rs.planner.include_stamps.emplace(IncludeName{std::string(directory), parts.base, extension}, stamp);
   return stamp;
 }
 
