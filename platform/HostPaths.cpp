@@ -227,6 +227,7 @@ struct Listing {
   bool unsettled = false;
   bool stale = false;
   DirState seen;
+  std::int64_t started = 0;  // when the reading began
   int fd = -1;
   EntryTable entries;
 
@@ -442,15 +443,20 @@ struct HostPaths::Cache {
   // Reads a directory into its listing. The state is taken first: a change
   // made while reading then shows as a difference at the next revalidate().
   void read_listing(Listing& l) {
-    const std::string& dir = *l.path;
-    ++listing_count;
-    std::int64_t started = now_ns();
     close_handle(l);
+    read_entries(l);
+    finish_reading(l);
+  }
+
+  // The part of reading that touches nothing but the listing itself (so that
+  // several listings can be read at once): the state, the entries, a handle.
+  static void read_entries(Listing& l) {
+    const std::string& dir = *l.path;
+    l.started = now_ns();
     l.seen = dir_state(dir);
     l.stale = false;
     l.ok = false;
     l.entries.clear();
-    l.unsettled = l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle(dir, l.seen.device) >= started;
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     DIR* d = ::fdopendir(fd);
@@ -473,12 +479,39 @@ struct HostPaths::Cache {
       l.entries.add_listed(name, entry);
     }
     l.entries.index_listed();
-    // The handle stays for stats relative to it, while there are handles to spare.
-    if (handles < MAX_HANDLES) {
-      l.fd = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
-      if (l.fd >= 0) ++handles;
-    }
+    l.fd = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
     ::closedir(d);
+  }
+
+  // The rest, on the cache's own thread: counting, the handle budget (the
+  // rest stat by path), and whether the directory had settled.
+  void finish_reading(Listing& l) {
+    ++listing_count;
+    if (l.fd >= 0) {
+      if (handles < MAX_HANDLES) {
+        ++handles;
+      } else {
+        ::close(l.fd);
+        l.fd = -1;
+      }
+    }
+    l.unsettled =
+        l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle(*l.path, l.seen.device) >= l.started;
+  }
+
+  // The listing of a directory entry, created unread (stale) when not cached:
+  // for reading several at once.
+  Listing& unread_child(Listing& parent, Slot& slot) {
+    if (slot.second.child != nullptr) return *slot.second.child;
+    std::string path = join_host(*parent.path, slot.first);
+    auto it = listings.find(path);
+    if (it == listings.end()) {
+      it = listings.try_emplace(std::move(path)).first;
+      it->second.path = &it->first;
+      it->second.stale = true;
+    }
+    if (!it->second.stale) slot.second.child = &it->second;
+    return it->second;
   }
 
   // The settle time of the file system a directory is on, asked once per device.
@@ -794,6 +827,24 @@ std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
 void HostPaths::prefetch(const std::vector<std::string>& dos_paths, TaskPool& pool) {
   // The walks and the cache's bookkeeping stay on this thread; the pool only
   // stats entries collected here, each once, and writes to that entry alone.
+  // The directories first: those not read yet are read all at once.
+  std::vector<Listing*> unread;
+  std::unordered_map<std::string_view, bool> directories;
+  for (const std::string& dos : dos_paths) {
+    std::size_t cut = dos.find_last_of("\\/");
+    if (cut == std::string::npos || cut == 0) continue;
+    std::string_view dir = std::string_view(dos).substr(0, cut);
+    if (!directories.try_emplace(dir, true).second) continue;
+    bool simple = false;
+    Cache::Hit hit = cache_->find_simple(dir, simple);
+    if (hit.slot == nullptr || hit.slot->second.kind != Kind::directory) continue;
+    Listing& l = cache_->unread_child(*hit.dir, *hit.slot);
+    if (l.stale && std::find(unread.begin(), unread.end(), &l) == unread.end()) unread.push_back(&l);
+  }
+  for (Listing* l : unread) cache_->close_handle(*l);
+  pool.run(unread.size(), [&unread](std::size_t i) { Cache::read_entries(*unread[i]); }, 1);
+  for (Listing* l : unread) cache_->finish_reading(*l);
+
   std::vector<Cache::Hit> todo;
   const std::uint32_t generation = cache_->generation;
   for (const std::string& dos : dos_paths) {
@@ -817,7 +868,7 @@ void HostPaths::prefetch(const std::vector<std::string>& dos_paths, TaskPool& po
       e.written = nanoseconds(st.st_mtim);
     else
       e.stamp_generation = 0;  // not a plain file now: the lookup decides
-  });
+  }, 64);
 }
 
 std::size_t HostPaths::listings() const { return cache_->listing_count; }

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-void SerialTaskPool::run(std::size_t count, const std::function<void(std::size_t)>& task) {
+void SerialTaskPool::run(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t) {
   for (std::size_t i = 0; i < count; ++i) task(i);
 }
 

@@ -7,7 +7,7 @@ namespace platform {
 // thread, and the in-memory stand-in for ThreadTaskPool.
 class SerialTaskPool : public TaskPool {
  public:
-  void run(std::size_t count, const std::function<void(std::size_t)>& task) override;
+  void run(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t grain) override;
   std::size_t threads() const override { return 1; }
 };
 

@@ -14,8 +14,6 @@ namespace platform {
 
 namespace {
 
-// Indexes a thread takes at a time: enough to make the shared counter cheap.
-constexpr std::size_t CHUNK = 64;
 constexpr std::size_t MAX_THREADS = 16;
 
 }  // namespace
@@ -31,8 +29,9 @@ std::size_t ThreadTaskPool::default_threads() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAX_THREADS);
 }
 
-void ThreadTaskPool::run(std::size_t count, const std::function<void(std::size_t)>& task) {
-  std::size_t helpers = std::min(threads_, (count + CHUNK - 1) / CHUNK);
+void ThreadTaskPool::run(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t grain) {
+  if (grain == 0) grain = 1;
+  std::size_t helpers = std::min(threads_, (count + grain - 1) / grain);
   if (helpers <= 1) {
     for (std::size_t i = 0; i < count; ++i) task(i);
     return;
@@ -44,9 +43,9 @@ void ThreadTaskPool::run(std::size_t count, const std::function<void(std::size_t
   auto work = [&] {
     try {
       for (;;) {
-        std::size_t begin = next.fetch_add(CHUNK, std::memory_order_relaxed);
+        std::size_t begin = next.fetch_add(grain, std::memory_order_relaxed);
         if (begin >= count) return;
-        std::size_t end = std::min(count, begin + CHUNK);
+        std::size_t end = std::min(count, begin + grain);
         for (std::size_t i = begin; i < end; ++i) task(i);
       }
     } catch (...) {
