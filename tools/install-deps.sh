@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake g++ make libgtest-dev)
 # The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as.
 [ "${1:-}" = "--build-only" ] || packages+=(dosbox binutils)
+# DOS programs run in DOSBox; the tests and the DOS example build their stand-ins with gcc -m16.
+[ "${1:-}" = "--build-only" ] || packages+=(gcc)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

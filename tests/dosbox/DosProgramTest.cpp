@@ -59,7 +59,9 @@ class DosPrograms : public ::testing::Test {
 
   void TearDown() override {
     if (!ready) return;
-    EXPECT_TRUE(dostest::processes_mentioning(tmp).empty()) << "a DOSBox outlived its run";
+    std::vector<int> left = dostest::processes_mentioning(tmp);
+    EXPECT_TRUE(left.empty()) << "a DOSBox outlived its run";
+    for (int pid : left) ::kill(pid, SIGKILL);  // never left running, even when the test fails
     EXPECT_TRUE(hosttest::names_in(tmp).empty()) << "DOSBox's scratch directory was left behind";
   }
 
