@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/ChildProcesses.h"
+#include "platform/InterruptSignal.h"
 
 namespace platform::batch {
 
@@ -115,7 +116,8 @@ void DosboxProcess::skip_logo() {
   }
 }
 
-bool DosboxProcess::wait_exit(Clock::time_point until, const std::function<void()>& tick) {
+DosboxProcess::Wait DosboxProcess::wait_exit(Clock::time_point until, const std::function<void()>& tick,
+                                             bool stop_on_interrupt) {
   while (!reaped_) {
     int status = 0;
     pid_t got = ::waitpid(pid_, &status, WNOHANG);
@@ -125,8 +127,10 @@ bool DosboxProcess::wait_exit(Clock::time_point until, const std::function<void(
       break;
     }
     tick();
+    // The interrupt was passed on to DOSBox already; it may not heed it.
+    if (stop_on_interrupt && interrupt_signal() != 0) return Wait::Interrupted;
     auto now = Clock::now();
-    if (now >= until) return false;
+    if (now >= until) return Wait::Deadline;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
     int slice = static_cast<int>(left < 20 ? left + 1 : 20);
     if (pidfd_ >= 0) {
@@ -137,20 +141,21 @@ bool DosboxProcess::wait_exit(Clock::time_point until, const std::function<void(
     }
   }
   tick();
-  return true;
+  return Wait::Exited;
 }
 
 DosboxProcess::End DosboxProcess::wait(Clock::duration limit, const std::function<void()>& tick) {
   if (pid_ <= 0) return End::NotStarted;
   auto deadline = Clock::now() + limit;
   if (skip_logo_) skip_logo();
-  if (wait_exit(deadline, tick)) return End::Exited;
+  Wait first = wait_exit(deadline, tick, true);
+  if (first == Wait::Exited) return End::Exited;
   ::kill(-pid_, SIGTERM);
-  if (!wait_exit(Clock::now() + GRACE, tick)) {
+  if (wait_exit(Clock::now() + GRACE, tick, false) != Wait::Exited) {
     ::kill(-pid_, SIGKILL);
     reap();
   }
-  return End::TimedOut;
+  return first == Wait::Interrupted ? End::Interrupted : End::TimedOut;
 }
 
 }  // namespace platform::batch

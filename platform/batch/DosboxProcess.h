@@ -12,7 +12,7 @@ namespace platform::batch {
 class DosboxProcess {
  public:
   // How a run ended.
-  enum class End { Exited, TimedOut, NotStarted };
+  enum class End { Exited, TimedOut, Interrupted, NotStarted };
 
   // Starts dosbox with "-conf conf"; its own output goes to log_path.
   // With skip_logo, the start-up logo is cut short: DOSBox leaves its logo
@@ -24,14 +24,16 @@ class DosboxProcess {
   DosboxProcess(const DosboxProcess&) = delete;
   DosboxProcess& operator=(const DosboxProcess&) = delete;
 
-  // Waits until DOSBox ends or the time limit passes (then it is ended:
-  // SIGTERM, and SIGKILL after a grace period); tick runs every few
-  // milliseconds meanwhile.
+  // Waits until DOSBox ends, or until the time limit passes or TRELK is
+  // interrupted (then DOSBox is ended: SIGTERM, and SIGKILL after a grace
+  // period); tick runs every few milliseconds meanwhile.
   End wait(std::chrono::steady_clock::duration limit, const std::function<void()>& tick);
 
  private:
   void skip_logo();
-  bool wait_exit(std::chrono::steady_clock::time_point until, const std::function<void()>& tick);
+  enum class Wait { Exited, Deadline, Interrupted };
+  Wait wait_exit(std::chrono::steady_clock::time_point until, const std::function<void()>& tick,
+                 bool stop_on_interrupt);
   void reap();
   int pid_ = -1;
   int pidfd_ = -1;

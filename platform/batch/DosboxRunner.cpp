@@ -13,6 +13,7 @@
 #include "platform/DosPath.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/InterruptSignal.h"
 #include "platform/batch/DosDriveMap.h"
 #include "platform/batch/DosboxProcess.h"
 #include "platform/batch/Environment.h"
@@ -326,6 +327,7 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
     return 255;
   }
 
+  if (interrupt_signal() != 0) return 255;  // the run is stopping: start nothing more
   ScratchDir scratch;
   char scratch_drive = scratch.path().empty() ? 0 : drives.add_drive(scratch.path());
   if (scratch_drive == 0 || !write_host_file(scratch.at("EXITCODE.COM"), exit_code_helper()) ||
@@ -364,6 +366,7 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
       out.line(shown + " not run: DOSBox (" + *dosbox + ") could not be started");
       break;
     }
+    if (end == DosboxProcess::End::Interrupted) break;
     if (end == DosboxProcess::End::TimedOut) {
       out.line(shown + " did not end within " + std::to_string(limit) +
                " seconds (TRELK_DOS_TIMEOUT) and was stopped");

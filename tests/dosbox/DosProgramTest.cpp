@@ -17,6 +17,7 @@
 
 #include "platform/BatchInterpreter.h"
 #include "platform/HostPaths.h"
+#include "platform/InterruptSignal.h"
 #include "platform/batch/ExitCodeHelper.h"
 #include "tests/dosbox/DosboxSupport.h"
 #include "tests/platform/HostTempDir.h"
@@ -269,9 +270,40 @@ TEST_F(DosPrograms, CtrlCOfTrelkEndsDosbox) {
   while (!dostest::processes_mentioning(tmp).empty() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(dostest::processes_mentioning(tmp).empty()) << "DOSBox outlived TRELK";
-  // A TRELK ended by the signal leaves its scratch directory; that is the
-  // signal handler's business, not this test's.
-  for (const auto& e : fs::directory_iterator(tmp)) fs::remove_all(e.path());
+  if (WIFEXITED(status)) {
+    // TRELK caught the interrupt, stopped and cleaned up: the scratch
+    // directory is gone too (TearDown looks).
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  } else {
+    // Ended by the signal itself, TRELK could clean up nothing; only
+    // DOSBox's end is the runner's to ensure.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    for (const auto& e : fs::directory_iterator(tmp)) fs::remove_all(e.path());
+  }
+}
+
+// An interpreter that catches the interrupt (as TRELK's run does) passes it
+// on, ends DOSBox, removes the scratch directory and stops the batch file.
+TEST_F(DosPrograms, CaughtInterruptEndsDosboxAndTheBatchFile) {
+  write_file(in_project("STEPS.BAT"), dos_text("@echo off\nTOOL loop\nTOOL touch AFTER.TXT\n"));
+  fs::current_path(project);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    platform::catch_interrupts();
+    platform::HostPaths paths;
+    ::_exit(platform::run_builtin_interpreter(paths, "STEPS") == 255 ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (dostest::processes_mentioning(tmp).empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_FALSE(fs::exists(in_project("AFTER.TXT"))) << "the batch file went on after the interrupt";
 }
 
 // The helper's bytes in the runner are those its source assembles to.
