@@ -68,6 +68,56 @@ TEST(RunSequence, CommandFileNameFromTheFirstArgument) {
   }
 }
 
+// A first argument that is plainly a host absolute path names the command
+// file; every other text beginning with "/" stays a flag text.
+TEST(RunSequence, HostAbsolutePathNamesTheCommandFile) {
+  struct Case {
+    Names args;
+    std::string opened;
+  };
+  const std::vector<Case> cases = {
+      {{"/home/me/app.tkl"}, "/HOME/ME/APP.TKL"},
+      {{"/home/me/app"}, "/HOME/ME/APP.TKL"},
+      {{"/home/me/app.mak", "build", "/C"}, "/HOME/ME/APP.MAK"},
+      {{"/nohost/me/app"}, ".\\TRELK.TKL"},
+      {{"/home"}, ".\\TRELK.TKL"},
+      {{"//home/me/app"}, ".\\TRELK.TKL"},
+      {{"/C", "/home/me/app"}, ".\\TRELK.TKL"},
+  };
+  for (const Case& c : cases) {
+    MemoryRun run;
+    run.os.host_directories = {"/home"};
+    EXPECT_EQ(run.run(c.args), 1);
+    EXPECT_EQ(run.os.console, HEADER + "[TRELK] Command file " + c.opened + " not found.\n") << c.args[0];
+  }
+  MemoryRun run;
+  run.os.host_directories = {"/home"};
+  run.os.add_file("/home/me/app.tkl", MemoryRun::crlf("PROCEDURE BUILD\nFILE MAIN\nRETURN\n"));
+  run.os.add_file("MAIN.PRG", "");
+  EXPECT_EQ(run.run({"/home/me/app.tkl", "build"}), 0) << run.os.console;
+  EXPECT_TRUE(run.ran);
+}
+
+// Only the exact words --help and --version have their GNU meaning; any
+// other text is read as DOS flag letters, as before.
+TEST(RunSequence, GnuWordsAreExact) {
+  MemoryRun version;
+  EXPECT_EQ(version.run({"--version"}), 0);
+  EXPECT_EQ(version.os.console, std::string("trelk ") + TRELK_VERSION + "\n");
+  EXPECT_TRUE(version.os.read.empty());
+  MemoryRun help;
+  EXPECT_EQ(help.run({"proj", "--help"}), 0);
+  platform::MemoryPlatform usage;
+  trelk::show_usage(usage);
+  EXPECT_EQ(help.os.console, "\n\n" + usage.console);
+  EXPECT_TRUE(help.os.read.empty());
+  for (const char* word : {"--hel", "--HELP", "--version=1", "-version"}) {
+    MemoryRun other;
+    EXPECT_EQ(other.run({word}), 1) << word;
+    EXPECT_EQ(other.os.console, HEADER + "[TRELK] Command file .\\TRELK.TKL not found.\n") << word;
+  }
+}
+
 // "trelk /K- build": the default command file, the procedure BUILD, and the
 // word never read as flag letters (its L and D would turn on line numbers
 // and define an identifier).
