@@ -196,7 +196,9 @@ int HostPlatform::run_interpreter(std::string_view text) {
     }
   }
   std::fflush(stdout);
-  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text);
+  CompileSteps steps = std::move(steps_);
+  steps_.clear();
+  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps);
   std::fflush(stdout);
   paths_->forget_all();
   return result;
