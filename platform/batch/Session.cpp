@@ -13,6 +13,7 @@
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
 #include "platform/InterruptSignal.h"
+#include "platform/batch/DosProgramRunner.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/HostProgram.h"
 #include "platform/batch/LineText.h"
@@ -443,6 +444,11 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
       chain_path_ = found->host_path;
       chain_params_ = std::move(params);
     }
+    return;
+  }
+  if (is_dos_program(found->host_path)) {
+    DosProgram program{found->host_path, word, std::string(rest), in_fd_};
+    errorlevel_ = make_dos_program_runner()->run(paths_, program, env_, out_);
     return;
   }
   std::vector<std::string> arguments;
