@@ -200,7 +200,7 @@ int HostPlatform::run_interpreter(std::string_view text) {
   steps_.clear();
   int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps);
   std::fflush(stdout);
-  paths_->forget_all();
+  paths_->revalidate();
   return result;
 }
 

@@ -207,7 +207,7 @@ Session::~Session() {
     bool moved = true;
     if (::getcwd(here, sizeof here) && ::fchdir(start_dir_fd_) == 0 && ::getcwd(there, sizeof there))
       moved = std::string_view(here) != std::string_view(there);
-    if (moved) paths_.forget_all();
+    if (moved) paths_.revalidate();
     ::close(start_dir_fd_);
   }
   std::fflush(stdout);
@@ -458,7 +458,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
   ProgramCapture capture(out_, console_, streams);
   ProgramResult r = wait_->wait(start_host_program(found->host_path, arguments, env_, streams));
   capture.collect();
-  paths_.forget_all();
+  paths_.revalidate();
   if (!r.started) {
     out_.line("Bad command or file name");
     errorlevel_ = 255;
