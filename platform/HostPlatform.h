@@ -31,6 +31,8 @@ class HostPlatform : public Platform {
   void catch_interrupts() override;
   int interrupt_signal() override;
   bool is_host_directory(std::string_view host_path) override;
+  std::unique_ptr<CreationWatch> watch_current_directory() override;
+  bool interpreter_is_builtin() override;
 
   // How long lock_directory waits for another run (tests shorten it).
   void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
@@ -39,6 +41,9 @@ class HostPlatform : public Platform {
   HostPaths& paths() { return *paths_; }
 
  private:
+  // The COMSPEC program, or command.com along PATH; none for the built-in interpreter.
+  std::optional<std::string> interpreter_program();
+
   std::unique_ptr<HostPaths> paths_;
   CompileSteps steps_;  // of the batch file run next
   std::chrono::milliseconds lock_wait_{2000};

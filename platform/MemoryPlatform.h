@@ -90,12 +90,19 @@ class MemoryPlatform : public Platform {
   void catch_interrupts() override { interrupts_caught = true; }
   int interrupt_signal() override { return interrupted_by; }
   bool is_host_directory(std::string_view host_path) override;
+  std::unique_ptr<CreationWatch> watch_current_directory() override;
+  bool interpreter_is_builtin() override { return builtin_interpreter; }
 
   std::map<std::string, File> files;
   std::vector<std::string> directories;
   std::map<std::string, std::string> environment;
   // Host directories (host spelling, exact) for is_host_directory.
   std::vector<std::string> host_directories;
+  // What interpreter_is_builtin answers.
+  bool builtin_interpreter = true;
+  // A watch sees the files made through create() after it began, in the
+  // current directory; with watch_blind set it cannot tell.
+  bool watch_blind = false;
 
  private:
   FileStamp clock_;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/CreationWatch.h"
 #include "platform/DirectoryLock.h"
 #include "platform/CompileSteps.h"
 #include "platform/FileStamp.h"
@@ -55,6 +56,15 @@ class Platform {
   // names an existing host directory. Lets the programs tell a host absolute
   // path on their command line from a DOS flag text.
   virtual bool is_host_directory(std::string_view host_path) = 0;
+
+  // Starts noting the files that appear in the current directory, by any
+  // process, until the watch is dropped (TRELK watches for the error marker
+  // while the batch file runs).
+  virtual std::unique_ptr<CreationWatch> watch_current_directory() = 0;
+  // Whether run_interpreter runs the built-in interpreter (COMSPEC names no
+  // file and no command.com is on PATH), whose exit code is the batch file's
+  // last ERRORLEVEL.
+  virtual bool interpreter_is_builtin() = 0;
 };
 
 }  // namespace platform
