@@ -163,7 +163,9 @@ std::string set_lines(const Environment& env) {
     for (char c : upper) plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
     for (char c : value) plain = plain && static_cast<unsigned char>(c) >= 0x20 && c != '|' && c != '<' && c != '>';
     if (host_only || !plain) continue;
-    out += "set " + batch_text(upper) + "=" + batch_text(value) + "\n";
+    // The batch line halves the percent signs once, and DOSBox's Set
+    // expands what it is given once more.
+    out += "set " + upper + "=" + batch_text(batch_text(value)) + "\n";
   }
   return out;
 }
@@ -175,7 +177,7 @@ std::string dosbox_config(const DosDriveMap& drives, char scratch, const std::st
       "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\nwaitonerror=false\n"
       "[dosbox]\nmachine=svga_s3\nmemsize=16\ncaptures=" + scratch_host + "\n"
       "[render]\nframeskip=0\naspect=false\nscaler=none\n"
-      "[cpu]\ncore=auto\ncputype=auto\ncycles=fixed 60000\n"
+      "[cpu]\ncore=auto\ncputype=auto\ncycles=fixed 100000\n"
       "[mixer]\nnosound=true\n"
       "[midi]\nmpu401=none\nmididevice=none\n"
       "[sblaster]\nsbtype=none\noplmode=none\n"

@@ -106,14 +106,17 @@ TEST_F(DosPrograms, ExitCodeBecomesErrorlevel) {
 }
 
 TEST_F(DosPrograms, OutputGoesIntoTheLinesRedirectionOrOntoTheConsole) {
+  write_file(tools + "/hostsay", "#!/bin/sh\nprintf 'host\\r\\n'\n");
+  ASSERT_EQ(::chmod((tools + "/hostsay").c_str(), 0755), 0);
   write_file(in_project("STEPS.BAT"), dos_text("@echo off\n"
                                                 "TOOL say one >>.\\TRELK.OUT\n"
+                                                "hostsay >>.\\TRELK.OUT\n"
                                                 "TOOL say two >>.\\TRELK.OUT\n"
                                                 "TOOL say hidden >NUL:\n"
                                                 "TOOL say shown\n"
                                                 "TOOL say fresh > NEW.TXT\n"));
   EXPECT_EQ(run("STEPS"), 0) << console;
-  EXPECT_EQ(read_file(in_project("TRELK.OUT")).value_or("<none>"), "one\r\ntwo\r\n");
+  EXPECT_EQ(read_file(in_project("TRELK.OUT")).value_or("<none>"), "one\r\nhost\r\ntwo\r\n");
   EXPECT_EQ(read_file(in_project("NEW.TXT")).value_or("<none>"), "fresh\r\n");
   EXPECT_EQ(console, "shown\n");
   std::set<std::string> expected = {"NEW.TXT", "STEPS.BAT", "TRELK.OUT"};
@@ -130,6 +133,31 @@ TEST_F(DosPrograms, InputComesFromTheLinesFileElseIsEmpty) {
   EXPECT_EQ(run("TOOL cat say done >EMPTY.TXT"), 0) << console;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(read_file(in_project("EMPTY.TXT")).value_or("<none>"), "done\r\n");
+}
+
+TEST_F(DosPrograms, EnvironmentReachesTheProgramWithoutTheHostsOwn) {
+  env.set("LIB", "C:\\LIB;D:\\MORE");
+  env.set("HOME", "/root");
+  write_file(in_project("STEPS.BAT"), dos_text("@echo off\nset CLIPPER=F25 50%%\n"
+                                                "TOOL env CLIPPER env LIB env HOME env TRELK_DOS_TIMEOUT >ENV.TXT\n"));
+  EXPECT_EQ(run("STEPS"), 0) << console;
+  EXPECT_EQ(read_file(in_project("ENV.TXT")).value_or("<none>"),
+            "F25 50%\r\nC:\\LIB;D:\\MORE\r\n<unset>\r\n<unset>\r\n");
+}
+
+TEST_F(DosPrograms, LinkerStandInReadsTrelksResponseFile) {
+  fs::create_directories(in_project("OBJ"));
+  write_file(in_project("MAIN.PRG"), "? 1\r\n");
+  write_file(in_project("UTIL.PRG"), "? 2\r\n");
+  write_file(in_project("PROJ.TKL"), dos_text("LINKER LINK @$F$\nOUTPUT PROG\nOBJDIR OBJ\nFILE MAIN,UTIL\n"));
+  env.set("COMSPEC", std::nullopt);
+  std::string command = "cd '" + project + "' && '" + TRELK_EXE + "' proj > '" + top.at("trelk.log") + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::string log = read_file(top.at("trelk.log")).value_or("");
+  EXPECT_EQ(read_file(in_project("PROG.EXE")).value_or("<none>"),
+            "PROGRAM\r\nOBJ\\MAIN.OBJ: OBJECT MAIN.PRG\r\nOBJ\\UTIL.OBJ: OBJECT UTIL.PRG\r\n")
+      << log;
+  EXPECT_EQ(log.find("ERRORS FOUND"), std::string::npos) << log;
 }
 
 TEST_F(DosPrograms, CompilerStandInWritesItsObjectUnderTheDosName) {
@@ -316,6 +344,19 @@ TEST(DosboxExitCodeHelper, BytesMatchTheirSource) {
                         "objcopy -O binary h.elf h.com";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_file(dir.at("h.com")).value_or(""), std::string(platform::batch::exit_code_helper()));
+}
+
+// A host executable named like a DOS program is still a host program.
+TEST(DosProgramSearch, HostExecutableNamedExeRunsNatively) {
+  hosttest::TempDir dir;
+  hosttest::ScopedEnv env;
+  env.set("PATH", dir.at("nothing-here"));
+  fs::copy_file("/bin/true", dir.at("TRUE.EXE"));
+  write_file(dir.at("FALSE.COM"), "#!/bin/sh\nexit 4\n");
+  ASSERT_EQ(::chmod(dir.at("FALSE.COM").c_str(), 0755), 0);
+  platform::HostPaths paths;
+  EXPECT_EQ(platform::run_builtin_interpreter(paths, "TRUE"), 0);
+  EXPECT_EQ(platform::run_builtin_interpreter(paths, "FALSE"), 4);
 }
 
 // Without DOSBox a DOS program is not run, and the message says what to install.
