@@ -202,9 +202,11 @@ std::optional<std::string> HostPlatform::interpreter_program() {
 int HostPlatform::run_interpreter(std::string_view text) {
   std::optional<std::string> program = interpreter_program();
   std::fflush(stdout);
-  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text);
+  CompileSteps steps = std::move(steps_);
+  steps_.clear();
+  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps);
   std::fflush(stdout);
-  paths_->forget_all();
+  paths_->revalidate();
   return result;
 }
 

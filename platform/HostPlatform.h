@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -24,6 +25,7 @@ class HostPlatform : public Platform {
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
+  void set_compile_steps(CompileSteps steps) override { steps_ = std::move(steps); }
   void print(std::string_view text) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override;
@@ -43,6 +45,7 @@ class HostPlatform : public Platform {
   std::optional<std::string> interpreter_program();
 
   std::unique_ptr<HostPaths> paths_;
+  CompileSteps steps_;  // of the batch file run next
   std::chrono::milliseconds lock_wait_{2000};
 };
 

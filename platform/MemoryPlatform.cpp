@@ -168,7 +168,10 @@ std::optional<std::string> MemoryPlatform::get_env(std::string_view name) {
 }
 
 int MemoryPlatform::run_interpreter(std::string_view text) {
+  CompileSteps steps = std::move(steps_told);
+  steps_told.clear();
   if (fault("run_interpreter", text)) return -1;
+  steps_run.push_back(std::move(steps));
   commands_run.emplace_back(text);
   if (on_run) on_run(*this);
   return interpreter_result;

@@ -45,6 +45,9 @@ class MemoryPlatform : public Platform {
   std::string console;
   // Every text passed to run_interpreter.
   std::vector<std::string> commands_run;
+  // The compile steps told for each text run (empty when none were told).
+  std::vector<CompileSteps> steps_run;
+  CompileSteps steps_told;  // what set_compile_steps last gave, until the next run
   // Called by run_interpreter before it returns interpreter_result; may inspect
   // or change the files (a stand-in for the batch file running).
   std::function<void(MemoryPlatform&)> on_run;
@@ -81,6 +84,7 @@ class MemoryPlatform : public Platform {
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
+  void set_compile_steps(CompileSteps steps) override { steps_told = std::move(steps); }
   void print(std::string_view text) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override { interrupts_caught = true; }

@@ -6,6 +6,7 @@
 
 #include "platform/CreationWatch.h"
 #include "platform/DirectoryLock.h"
+#include "platform/CompileSteps.h"
 #include "platform/FileStamp.h"
 #include "platform/TextReader.h"
 #include "platform/TextWriter.h"
@@ -35,6 +36,10 @@ class Platform {
   // Runs the command interpreter with "/c" and the text; waits; returns its
   // exit code, or -1 when no interpreter could be started.
   virtual int run_interpreter(std::string_view text) = 0;
+  // Where the compile steps are in the batch file that run_interpreter runs
+  // next; the built-in interpreter may run them side by side (TRELK_JOBS),
+  // another command interpreter knows nothing of them.
+  virtual void set_compile_steps(CompileSteps steps) { (void)steps; }
   // Writes text to standard output; '\n' is the host's line end.
   virtual void print(std::string_view text) = 0;
   // Takes the lock that keeps a second run out of the current directory,
