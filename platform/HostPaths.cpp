@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/DirectoryWatch.h"
 #include "platform/DosPath.h"
 #include "platform/TaskPool.h"
 
@@ -38,6 +39,7 @@ struct Listing;
 struct Entry {
   Kind kind = Kind::unknown;
   bool link = false;
+  bool twins = false;  // another name on disk differs from this one only in letter case
   bool has_stamp = false;
   std::uint32_t kind_generation = 0;
   std::uint32_t stamp_generation = 0;
@@ -144,8 +146,10 @@ class EntryTable {
       if (s.first < other.first) {
         other.gone = true;
         index_[i] = static_cast<std::uint32_t>(slot + 1);
+        s.second.twins = true;
       } else {
         s.gone = true;
+        other.second.twins = true;
       }
       return;
     }
@@ -193,6 +197,10 @@ std::int64_t now_ns() {
   return nanoseconds(t);
 }
 
+// The settle time of the local file systems below, whose changes all pass
+// through this kernel: those can be watched.
+constexpr std::int64_t LOCAL_SETTLE_TIME = 50'000'000;
+
 // How long after a directory's last change another change may still get the
 // very same time stamp. Local file systems with nanosecond stamps take them
 // from the kernel's coarse clock (one tick, at most 10 ms, behind); anything
@@ -207,7 +215,7 @@ std::int64_t settle_time(const std::string& dir) {
       case TMPFS_MAGIC:
       case F2FS_SUPER_MAGIC:
       case OVERLAYFS_SUPER_MAGIC:
-        return 50'000'000;
+        return LOCAL_SETTLE_TIME;
       default:
         break;
     }
@@ -229,6 +237,7 @@ struct Listing {
   DirState seen;
   std::int64_t started = 0;  // when the reading began
   int fd = -1;
+  int watch = -1;  // the directory watch that keeps it up to date, or -1
   EntryTable entries;
 
   Listing() = default;
@@ -385,8 +394,13 @@ struct HostPaths::Cache {
   static constexpr std::size_t MAX_HANDLES = 256;
   // The current directory's listing, while cached_cwd holds.
   Listing* cwd_listing = nullptr;
-  // settle_time() per device, asked once each.
-  std::unordered_map<dev_t, std::int64_t> settle_times;
+  // Watched listings are brought up to date name by name from the events,
+  // instead of being read again whenever their directory changed: a program
+  // that adds one object file to a directory of thousands costs one lstat.
+  // Only directories on local file systems are watched (where every change
+  // passes through this kernel); the others keep the stat test.
+  DirectoryWatch watch;
+  std::unordered_map<int, std::vector<std::string>> watched;  // watch -> listed directories
   // The last stamp converted to DOS words: files written in one second share it.
   std::int64_t converted_second = -1;
   FileStamp converted;
@@ -444,19 +458,23 @@ struct HostPaths::Cache {
   // made while reading then shows as a difference at the next revalidate().
   void read_listing(Listing& l) {
     close_handle(l);
-    read_entries(l);
+    read_entries(l, watch);
     finish_reading(l);
   }
 
   // The part of reading that touches nothing but the listing itself (so that
   // several listings can be read at once): the state, the entries, a handle.
-  static void read_entries(Listing& l) {
+  static void read_entries(Listing& l, DirectoryWatch& watch) {
     const std::string& dir = *l.path;
     l.started = now_ns();
     l.seen = dir_state(dir);
     l.stale = false;
     l.ok = false;
     l.entries.clear();
+    std::int64_t settle = l.seen.present ? settle_time(dir) : 0;
+    l.unsettled = l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle >= l.started;
+    // The watch comes before the reading: whatever changes after it is an event.
+    l.watch = l.seen.present && settle <= LOCAL_SETTLE_TIME ? watch.add(dir) : -1;
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     DIR* d = ::fdopendir(fd);
@@ -484,7 +502,7 @@ struct HostPaths::Cache {
   }
 
   // The rest, on the cache's own thread: counting, the handle budget (the
-  // rest stat by path), and whether the directory had settled.
+  // rest stat by path), the watch's directories.
   void finish_reading(Listing& l) {
     ++listing_count;
     if (l.fd >= 0) {
@@ -495,8 +513,10 @@ struct HostPaths::Cache {
         l.fd = -1;
       }
     }
-    l.unsettled =
-        l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle(*l.path, l.seen.device) >= l.started;
+    if (l.watch >= 0) {
+      std::vector<std::string>& dirs = watched[l.watch];
+      if (std::find(dirs.begin(), dirs.end(), *l.path) == dirs.end()) dirs.push_back(*l.path);
+    }
   }
 
   // The listing of a directory entry, created unread (stale) when not cached:
@@ -514,11 +534,67 @@ struct HostPaths::Cache {
     return it->second;
   }
 
-  // The settle time of the file system a directory is on, asked once per device.
-  std::int64_t settle(const std::string& dir, dev_t device) {
-    auto [slot, fresh] = settle_times.try_emplace(device, 0);
-    if (fresh) slot->second = settle_time(dir);
-    return slot->second;
+  // Brings the watched listings up to date with the events queued since the
+  // last time; a listing whose directory went away or was moved, and every
+  // watched one when events were lost, is read again at its next lookup.
+  void apply_watch_events() {
+    for (const DirectoryWatch::Event& e : watch.take()) {
+      if (e.what == DirectoryWatch::Event::What::overflow) {
+        for (auto& [dir, l] : listings)
+          if (l.watch >= 0) l.stale = true;
+        continue;
+      }
+      auto it = watched.find(e.watch);
+      if (it == watched.end()) continue;
+      for (const std::string& dir : it->second) {
+        auto l = listings.find(dir);
+        if (l == listings.end() || l->second.watch != e.watch || l->second.stale || !l->second.ok) continue;
+        if (e.what == DirectoryWatch::Event::What::gone) {
+          l->second.stale = true;
+          l->second.watch = -1;
+        } else {
+          look_again(l->second, e.name);
+        }
+      }
+      if (e.what == DirectoryWatch::Event::What::gone) {
+        watch.remove(e.watch);
+        watched.erase(it);
+      }
+    }
+  }
+
+  // Sets a listing's entry for one name to what the disk holds now.
+  void look_again(Listing& l, const std::string& name) {
+    Slot* slot = l.entries.find(name);
+    struct stat st;
+    if (!stat_entry(l, name, st, AT_SYMLINK_NOFOLLOW)) {
+      if (slot == nullptr || slot->first != name) return;  // not the name the listing shows
+      if (slot->second.twins) {
+        l.stale = true;  // another spelling may be left: only a reading tells which
+        return;
+      }
+      l.entries.erase(name);
+      return;
+    }
+    Entry entry;
+    entry.link = S_ISLNK(st.st_mode);
+    entry.kind = entry.link            ? Kind::unknown
+                 : S_ISREG(st.st_mode) ? Kind::file
+                 : S_ISDIR(st.st_mode) ? Kind::directory
+                                       : Kind::other;
+    if (slot == nullptr) {
+      l.entries.insert(name, entry);
+    } else if (slot->first == name) {
+      entry.twins = slot->second.twins;
+      entry.child = slot->second.child;
+      slot->second = entry;
+    } else if (name < slot->first) {
+      entry.twins = true;
+      l.entries.erase(name);
+      l.entries.insert(name, entry);
+    } else {
+      slot->second.twins = true;
+    }
   }
 
   // Stats an entry of a listing, through the directory's handle where it has one.
@@ -793,8 +869,18 @@ void HostPaths::note_written(const std::string& host_path) {
 }
 
 void HostPaths::revalidate() {
-  for (auto& [dir, l] : cache_->listings)
-    if (!l.stale && (l.unsettled || dir_state(dir) != l.seen)) l.stale = true;
+  cache_->apply_watch_events();
+  for (auto& [dir, l] : cache_->listings) {
+    if (l.stale) continue;
+    if (l.watch >= 0) {
+      // The events tell what changed inside; a stat still tells whether the
+      // path names the same directory (one put in its place has no watch).
+      DirState now = dir_state(dir);
+      if (!now.present || now.device != l.seen.device || now.inode != l.seen.inode) l.stale = true;
+    } else if (l.unsettled || dir_state(dir) != l.seen) {
+      l.stale = true;
+    }
+  }
   // Every stamp and every link's target is asked again; generations never run out
   // in one run, but should they wrap, everything goes.
   if (++cache_->generation == 0) {
@@ -842,7 +928,8 @@ void HostPaths::prefetch(const std::vector<std::string>& dos_paths, TaskPool& po
     if (l.stale && std::find(unread.begin(), unread.end(), &l) == unread.end()) unread.push_back(&l);
   }
   for (Listing* l : unread) cache_->close_handle(*l);
-  pool.run(unread.size(), [&unread](std::size_t i) { Cache::read_entries(*unread[i]); }, 1);
+  DirectoryWatch& watch = cache_->watch;
+  pool.run(unread.size(), [&unread, &watch](std::size_t i) { Cache::read_entries(*unread[i], watch); }, 1);
   for (Listing* l : unread) cache_->finish_reading(*l);
 
   std::vector<Cache::Hit> todo;
