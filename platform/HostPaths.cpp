@@ -401,6 +401,7 @@ struct HostPaths::Cache {
   // passes through this kernel); the others keep the stat test.
   DirectoryWatch watch;
   std::unordered_map<int, std::vector<std::string>> watched;  // watch -> listed directories
+  bool watching = true;  // new listings get a watch (watch_directories)
   // The last stamp converted to DOS words: files written in one second share it.
   std::int64_t converted_second = -1;
   FileStamp converted;
@@ -458,13 +459,13 @@ struct HostPaths::Cache {
   // made while reading then shows as a difference at the next revalidate().
   void read_listing(Listing& l) {
     close_handle(l);
-    read_entries(l, watch);
+    read_entries(l, watching ? &watch : nullptr);
     finish_reading(l);
   }
 
   // The part of reading that touches nothing but the listing itself (so that
   // several listings can be read at once): the state, the entries, a handle.
-  static void read_entries(Listing& l, DirectoryWatch& watch) {
+  static void read_entries(Listing& l, DirectoryWatch* watch) {
     const std::string& dir = *l.path;
     l.started = now_ns();
     l.seen = dir_state(dir);
@@ -474,7 +475,7 @@ struct HostPaths::Cache {
     std::int64_t settle = l.seen.present ? settle_time(dir) : 0;
     l.unsettled = l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle >= l.started;
     // The watch comes before the reading: whatever changes after it is an event.
-    l.watch = l.seen.present && settle <= LOCAL_SETTLE_TIME ? watch.add(dir) : -1;
+    l.watch = watch != nullptr && l.seen.present && settle <= LOCAL_SETTLE_TIME ? watch->add(dir) : -1;
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     DIR* d = ::fdopendir(fd);
@@ -513,10 +514,13 @@ struct HostPaths::Cache {
         l.fd = -1;
       }
     }
-    if (l.watch >= 0) {
-      std::vector<std::string>& dirs = watched[l.watch];
-      if (std::find(dirs.begin(), dirs.end(), *l.path) == dirs.end()) dirs.push_back(*l.path);
-    }
+    if (l.watch >= 0) note_watched(l);
+  }
+
+  // Files a listing's directory under its watch.
+  void note_watched(const Listing& l) {
+    std::vector<std::string>& dirs = watched[l.watch];
+    if (std::find(dirs.begin(), dirs.end(), *l.path) == dirs.end()) dirs.push_back(*l.path);
   }
 
   // The listing of a directory entry, created unread (stale) when not cached:
@@ -890,6 +894,22 @@ void HostPaths::revalidate() {
   cache_->forget_directory();
 }
 
+void HostPaths::watch_directories(bool on) {
+  Cache& c = *cache_;
+  if (on == c.watching) return;
+  c.watching = on;
+  if (!on) return;
+  // Listings read without a watch get one now; one whose directory changed
+  // before that (or may have, too shortly before it was read) is read again.
+  for (auto& [dir, l] : c.listings) {
+    if (l.stale || l.watch >= 0 || !l.seen.present || settle_time(dir) > LOCAL_SETTLE_TIME) continue;
+    l.watch = c.watch.add(dir);
+    if (l.watch < 0) continue;
+    c.note_watched(l);
+    if (l.unsettled || dir_state(dir) != l.seen) l.stale = true;
+  }
+}
+
 void HostPaths::forget_all() {
   cache_->drop_all();
   ++cache_->generation;
@@ -928,8 +948,8 @@ void HostPaths::prefetch(const std::vector<std::string>& dos_paths, TaskPool& po
     if (l.stale && std::find(unread.begin(), unread.end(), &l) == unread.end()) unread.push_back(&l);
   }
   for (Listing* l : unread) cache_->close_handle(*l);
-  DirectoryWatch& watch = cache_->watch;
-  pool.run(unread.size(), [&unread, &watch](std::size_t i) { Cache::read_entries(*unread[i], watch); }, 1);
+  DirectoryWatch* watch = cache_->watching ? &cache_->watch : nullptr;
+  pool.run(unread.size(), [&unread, watch](std::size_t i) { Cache::read_entries(*unread[i], watch); }, 1);
   for (Listing* l : unread) cache_->finish_reading(*l);
 
   std::vector<Cache::Hit> todo;

@@ -42,6 +42,12 @@ class HostPaths {
   // file stamp and what links pointed to. What a program created, changed or
   // removed is then seen as it is now.
   void revalidate();
+  // Whether directory watches keep the listings up to date (the default):
+  // revalidate() then brings a watched directory up to date name by name.
+  // Watches cost the process a wait when it ends, so a run that starts no
+  // program need not have them; turned on again, the listings read so far get
+  // one too (and those whose directory changed meanwhile are read again).
+  void watch_directories(bool on);
   // Drops every cached listing and stamp (revalidate() keeps what is unchanged).
   void forget_all();
 

@@ -109,7 +109,10 @@ int spawn_and_wait(const std::string& program, std::string_view text) {
 
 HostPlatform::HostPlatform()
     : paths_(std::make_unique<HostPaths>()),
-      pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())) {}
+      pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())) {
+  // Planning starts no program: directories are watched only once the built-in interpreter runs.
+  paths_->watch_directories(false);
+}
 HostPlatform::~HostPlatform() = default;
 
 std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
@@ -209,6 +212,8 @@ int HostPlatform::run_interpreter(std::string_view text) {
   std::fflush(stdout);
   CompileSteps steps = std::move(steps_);
   steps_.clear();
+  // The built-in interpreter runs program after program: watches keep the listings between them.
+  if (!program) paths_->watch_directories(true);
   int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps);
   std::fflush(stdout);
   paths_->revalidate();

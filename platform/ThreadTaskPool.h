@@ -16,8 +16,8 @@ class ThreadTaskPool : public TaskPool {
   std::size_t threads() const override { return threads_; }
 
   // The thread count for this machine: the environment variable
-  // TRELK_THREADS when it holds a number from 1 on, else the hardware
-  // threads, at most 16.
+  // TRELK_THREADS when it holds a number from 1 on, else the processors
+  // this process may run on, at most 16.
   static std::size_t default_threads();
 
  private:

@@ -150,6 +150,8 @@ class HostPathsRevalidate : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir.path().empty());
+    // The stat test first; the directory watches have their own tests.
+    paths.watch_directories(false);
     write_file(dir.at("changed/old.prg"), "x");
     write_file(dir.at("quiet/q.prg"), "x");
     write_file(dir.at("elsewhere/target"), "x");
@@ -204,6 +206,22 @@ TEST_F(HostPathsRevalidate, SeesAProgramsChangesAndReadsOnlyChangedDirectoriesAg
   EXPECT_FALSE(paths.resolve_file("CHANGED\\NEW.PRG"));
   EXPECT_FALSE(paths.resolve_existing("CHANGED"));
   EXPECT_FALSE(paths.resolve_for_create("CHANGED\\NEW.PRG"));
+}
+
+TEST_F(HostPathsRevalidate, WatchesTurnedOnLateMissNoChangeMadeBefore) {
+  platform::HostPaths& late = paths;
+  ASSERT_FALSE(late.resolve_file("CHANGED\\BEFORE.PRG"));
+  ASSERT_TRUE(late.resolve_file("QUIET\\Q.PRG"));
+  program("echo > changed/before.prg");
+  late.watch_directories(true);
+  late.revalidate();
+  EXPECT_TRUE(late.resolve_file("CHANGED\\BEFORE.PRG")) << "made before the watch began";
+  std::size_t before = late.listings();
+  program("echo > changed/after.prg && echo > quiet/after.prg");
+  late.revalidate();
+  EXPECT_TRUE(late.resolve_file("CHANGED\\AFTER.PRG"));
+  EXPECT_TRUE(late.resolve_file("QUIET\\AFTER.PRG"));
+  EXPECT_EQ(late.listings(), before) << "watched: brought up to date name by name";
 }
 
 // Drive letters map to host directories through TRELK_DRIVE_X.
