@@ -1,0 +1,158 @@
+// Windows twin of platform/HostPlatform.cpp: the same services on Win32.
+#include "platform/HostPlatform.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/BatchInterpreter.h"
+#include "platform/DosPath.h"
+#include "platform/HostFile.h"
+#include "platform/HostPaths.h"
+#include "platform/batch/ProgramSearch.h"
+#include "platform/windows/WindowsProcess.h"
+
+namespace platform {
+
+namespace {
+
+// A file opened for writing; remembers any failed write so that close() can
+// report lost data instead of pretending success.
+class HostWriter : public TextWriter {
+ public:
+  HostWriter(HostPaths& paths, std::string host_path, std::FILE* file)
+      : paths_(paths), host_path_(std::move(host_path)), file_(file) {}
+  ~HostWriter() override { close(); }
+
+  bool close() override {
+    if (file_ == nullptr) return ok_;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) ok_ = false;
+    if (std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    paths_.note_written(host_path_);
+    return ok_;
+  }
+
+ protected:
+  void write_raw(std::string_view bytes) override {
+    if (file_ == nullptr || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+  }
+
+ private:
+  HostPaths& paths_;
+  std::string host_path_;
+  std::FILE* file_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+HostPlatform::HostPlatform() : paths_(std::make_unique<HostPaths>()) {}
+HostPlatform::~HostPlatform() = default;
+
+std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return nullptr;
+  auto data = read_host_file(*host);
+  if (!data) return nullptr;
+  return std::make_unique<TextReader>(*data);
+}
+
+std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
+  auto host = paths_->resolve_for_create(dos_path);
+  if (!host) return nullptr;
+  // Never truncate a directory or device that bears the name, nor write
+  // through a symbolic link or junction to whatever it points at.
+  DWORD attributes = ::GetFileAttributesA(host->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return nullptr;
+  // Binary, so that the CR LF ends the writer makes are the file's bytes; "N":
+  // programs the batch file starts get no copy of the handle.
+  std::FILE* file = std::fopen(host->c_str(), "wbN");
+  if (file == nullptr) return nullptr;
+  paths_->note_created(*host);
+  return std::make_unique<HostWriter>(*paths_, *host, file);
+}
+
+std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return std::nullopt;
+  return paths_->stamp(*host);
+}
+
+bool HostPlatform::remove(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return false;
+  if (!::DeleteFileA(host->c_str())) return false;
+  paths_->note_removed(*host);
+  return true;
+}
+
+bool HostPlatform::rename(std::string_view from, std::string_view to) {
+  auto source = paths_->resolve_file(from);
+  if (!source) return false;
+  if (paths_->resolve_existing(to)) return false;
+  auto target = paths_->resolve_for_create(to);
+  if (!target) return false;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists,
+  // however it came to exist since the check above.
+  if (!::MoveFileExA(source->c_str(), target->c_str(), 0)) return false;
+  paths_->note_removed(*source);
+  paths_->note_created(*target);
+  return true;
+}
+
+std::optional<std::string> HostPlatform::get_env(std::string_view name) {
+  std::string key(name);
+  if (key.empty() || key.find('=') != std::string::npos) return std::nullopt;
+  std::string value(256, '\0');
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    DWORD n = ::GetEnvironmentVariableA(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < value.size()) {
+      value.resize(n);
+      return value;
+    }
+    value.resize(n);
+  }
+}
+
+int HostPlatform::run_interpreter(std::string_view text) {
+  std::optional<std::string> program;
+  if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty()) program = paths_->resolve_file(*comspec);
+  if (!program) {
+    if (auto path = get_env("PATH")) {
+      for (const auto& dir : batch::path_directories(*path)) {
+        program = paths_->resolve_file(dir + "\\COMMAND.COM");
+        if (program) break;
+      }
+    }
+  }
+  std::fflush(stdout);
+  int result;
+  if (program) {
+    std::string line = windows::program_word(*program) + " /c " + std::string(text);
+    windows::ProcessResult r =
+        windows::run_process(*program, line, nullptr, ::GetStdHandle(STD_INPUT_HANDLE),
+                             ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
+    result = r.started ? static_cast<int>(r.exit_code & 0x7fffffff) : -1;
+  } else {
+    result = run_builtin_interpreter(*paths_, text);
+  }
+  std::fflush(stdout);
+  paths_->forget_all();
+  return result;
+}
+
+void HostPlatform::print(std::string_view text) {
+  // Standard output is in the C runtime's text mode: each '\n' goes out as CR LF.
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace platform
