@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake g++ make libgtest-dev)
 # The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as.
 [ "${1:-}" = "--build-only" ] || packages+=(dosbox binutils)
+# The Windows cross build and its tests under Wine (tools/wine-test.sh); the GoogleTest sources come with libgtest-dev.
+if [ "${1:-}" = "--windows" ]; then packages+=(g++-mingw-w64-x86-64-posix wine wine64); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
