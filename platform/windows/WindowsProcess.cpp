@@ -1,14 +1,13 @@
 #include "platform/windows/WindowsProcess.h"
 
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
 namespace platform::windows {
 
-namespace {
-
-// The job every child is put in: closed (by the system) when TRELK ends, it
-// ends whatever still runs in it, so no compiler outlives an interrupted TRELK.
+// Closed by the system when TRELK ends, the job ends whatever still runs in
+// it, so that no compiler outlives an interrupted TRELK.
 HANDLE children_job() {
   static HANDLE job = [] {
     HANDLE j = ::CreateJobObjectA(nullptr, nullptr);
@@ -22,6 +21,18 @@ HANDLE children_job() {
     return j;
   }();
   return job;
+}
+
+namespace {
+
+// How many children TRELK is waiting for. Meanwhile Ctrl-C and Ctrl-Break,
+// which the console sends to every process on it, are the child's to answer
+// (cmd.exe asks "Terminate batch job (Y/N)?"); TRELK goes on when it ends
+// and removes its temporary files as after any run.
+std::atomic<int> waiting{0};
+
+BOOL WINAPI on_console_break(DWORD event) {
+  return (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && waiting.load() > 0;
 }
 
 // An inheritable duplicate of a handle for the child; null stays null.
@@ -66,9 +77,13 @@ ProcessResult run_process(const std::string& program, const std::string& command
     if (h != nullptr) ::CloseHandle(h);
   if (!ok) return result;
   if (HANDLE job = children_job()) ::AssignProcessToJobObject(job, child.hProcess);
+  static const bool handler_set = ::SetConsoleCtrlHandler(on_console_break, TRUE) != 0;
+  (void)handler_set;
+  ++waiting;
   ::ResumeThread(child.hThread);
   ::CloseHandle(child.hThread);
   ::WaitForSingleObject(child.hProcess, INFINITE);
+  --waiting;
   DWORD code = 0;
   if (!::GetExitCodeProcess(child.hProcess, &code)) code = 255;
   ::CloseHandle(child.hProcess);

@@ -12,6 +12,10 @@ namespace platform::windows {
 // when it holds a blank.
 std::string program_word(const std::string& host_path);
 
+// The job every started program is put in (null when the system gave none):
+// closed by the system when TRELK ends, it ends whatever still runs in it.
+HANDLE children_job();
+
 // What became of a program start.
 struct ProcessResult {
   bool started = false;  // false: CreateProcess refused the program
