@@ -17,7 +17,7 @@ list(FILTER TEST_SOURCES EXCLUDE REGEX ".*/tests/trelkcon/TrelkconProgramTest\\.
 list(FILTER TEST_SOURCES EXCLUDE REGEX ".*/tests/windows/standin/.*")
 add_executable(trelk_tests ${TEST_SOURCES})
 target_link_libraries(trelk_tests PRIVATE trelk_core trelkcon_core gtest gtest_main)
-target_compile_definitions(trelk_tests PRIVATE TRELK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(trelk_tests PRIVATE TRELK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELK_VERSION="${PROJECT_VERSION}")
 add_dependencies(trelk_tests trelk trelkcon)
 
 # Stand-in compiler and linker for the end-to-end runs under Wine.

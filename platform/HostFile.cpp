@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/DosPath.h"
+
 namespace platform {
 
 std::optional<std::string> read_host_file(const std::string& host_path) {
@@ -39,6 +41,54 @@ bool write_host_fd(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+bool is_own_file_name(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  std::string name = dos_upper(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  // DOS ignores trailing periods: "TRELK.OUT." is TRELK.OUT.
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  if (name == "TKDUMM.TK$" || name == "TKDUMMY.TK$" || name == "TRELK.OUT") return true;
+  return name == "TRELKPER" || name.rfind("TRELKPER.", 0) == 0;
+}
+
+int create_fresh_host_file(const std::string& host_path, mode_t mode) {
+  struct stat st;
+  if (::lstat(host_path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      errno = EEXIST;
+      return -1;
+    }
+    if (::unlink(host_path.c_str()) != 0) return -1;
+  }
+  // Exclusive: should anything take the name in between, this fails rather
+  // than writing into what the other put there.
+  return ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+int open_host_output(const std::string& host_path, bool append, mode_t mode) {
+  if (!is_own_file_name(host_path))
+    return ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), mode);
+  if (!append) return create_fresh_host_file(host_path, mode);
+  struct stat st;
+  if (::lstat(host_path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return create_fresh_host_file(host_path, mode);
+    if (!S_ISREG(st.st_mode)) {  // a device or pipe under our name: not ours to write
+      errno = EEXIST;
+      return -1;
+    }
+  }
+  int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, mode);
+  // A link put there since the look: replaced, never followed.
+  if (fd < 0 && errno == ELOOP) return create_fresh_host_file(host_path, mode);
+  return fd;
+}
+
+bool remove_partial_host_file(const std::string& host_path) {
+  struct stat st;
+  if (::lstat(host_path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
+  return ::unlink(host_path.c_str()) == 0;
 }
 
 }  // namespace platform

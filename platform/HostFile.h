@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,5 +14,25 @@ std::optional<std::string> read_host_file(const std::string& host_path);
 // Writes all bytes to a file descriptor, going on after short writes and
 // interrupts; false when the bytes could not all be written.
 bool write_host_fd(int fd, std::string_view bytes);
+
+// Whether the last component of a DOS or host path is one of the names TRELK
+// makes for itself (TRELKPER.*, TKDUMM.TK$, TKDUMMY.TK$, TRELK.OUT): such a
+// file is only ever written as a fresh file of its own, never through a link.
+bool is_own_file_name(std::string_view path);
+
+// Creates a file afresh: an old entry of that name (a file or a symbolic
+// link, never anything else) is removed, then the file is made exclusively,
+// never following a link. The descriptor, or -1 (errno tells why).
+int create_fresh_host_file(const std::string& host_path, mode_t mode);
+
+// Opens a file for output as a redirection or Copy does. One of TRELK's own
+// names is made fresh, or for appending opened without following a link (a
+// link in its place is replaced by a fresh file); any other name is opened as
+// written. The descriptor, or -1.
+int open_host_output(const std::string& host_path, bool append, mode_t mode);
+
+// Removes a file written only in part, unless the name is a symbolic link
+// (the link is not what was written). Answers whether the name is gone.
+bool remove_partial_host_file(const std::string& host_path);
 
 }  // namespace platform

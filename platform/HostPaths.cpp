@@ -1,10 +1,14 @@
 #include "platform/HostPaths.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
@@ -20,17 +24,86 @@ namespace {
 // classify stay `unknown` until a lookup needs to know (one stat, then kept).
 enum class Kind { unknown, file, directory, other };
 
-// One entry of a cached listing: the name as stored on disk and its kind.
+// One entry of a cached listing: the name as stored on disk and its kind;
+// `link` when the kind was (or must be) found by following a symbolic link,
+// which can be pointed elsewhere without the directory changing.
 struct Entry {
   std::string name;
   Kind kind = Kind::unknown;
+  bool link = false;
 };
 
+// A full-precision file time in nanoseconds since the epoch.
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// What a directory looked like when it was listed: a later stat that differs
+// in any of these means its entries may have changed.
+struct DirState {
+  bool present = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  friend bool operator==(const DirState&, const DirState&) = default;
+};
+
+// Stats a directory (following links, as opendir does).
+DirState dir_state(const std::string& dir) {
+  DirState s;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return s;
+  s.present = true;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.modified = nanoseconds(st.st_mtim);
+  s.changed = nanoseconds(st.st_ctim);
+  return s;
+}
+
+// The current wall-clock time in nanoseconds since the epoch.
+std::int64_t now_ns() {
+  struct timespec t;
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return nanoseconds(t);
+}
+
+// How long after a directory's last change another change may still get the
+// very same time stamp. Local file systems with nanosecond stamps take them
+// from the kernel's coarse clock (one tick, at most 10 ms, behind); anything
+// else (FAT's two seconds, a network server's clock) gets a wide margin.
+std::int64_t settle_time(const std::string& dir) {
+  struct statfs fs;
+  if (::statfs(dir.c_str(), &fs) == 0) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case EXT4_SUPER_MAGIC:
+      case XFS_SUPER_MAGIC:
+      case BTRFS_SUPER_MAGIC:
+      case TMPFS_MAGIC:
+      case F2FS_SUPER_MAGIC:
+      case OVERLAYFS_SUPER_MAGIC:
+        return 50'000'000;
+      default:
+        break;
+    }
+  }
+  return 3'000'000'000;
+}
+
 // A directory's entries keyed by upper-cased name; `ok` is false when the
-// directory could not be opened (it then counts as absent).
+// directory could not be opened (it then counts as absent). `seen` is the
+// directory's state taken just before it was read; `unsettled` when it had
+// changed so recently that a change after the reading might not show in its
+// stamps; `stale` when it must be read again before the next lookup; `links`
+// the keys of the entries whose kind follows a link.
 struct Listing {
   bool ok = false;
+  DirState seen;
+  bool unsettled = false;
+  bool stale = false;
   std::unordered_map<std::string, Entry> entries;
+  std::vector<std::string> links;
 };
 
 // An entry found by a walk: its host path and kind.
@@ -83,7 +156,7 @@ bool is_normal_absolute(std::string_view path) {
 
 // The process's current directory, asked once: every relative lookup needs
 // it, and only a Cd of the batch interpreter changes it (which calls
-// forget_all, and so forget_current_directory).
+// revalidate or forget_all, and so forget_current_directory).
 std::optional<std::string> cached_cwd;
 
 void forget_current_directory() { cached_cwd.reset(); }
@@ -183,14 +256,32 @@ struct HostPaths::Cache {
   std::size_t listing_count = 0;
   std::size_t stamp_count = 0;
 
-  // The listing of an absolute host directory, read from disk on first use.
+  // settle_time() per device, asked once each.
+  std::unordered_map<dev_t, std::int64_t> settle_times;
+
+  // The listing of an absolute host directory, read from disk on first use
+  // and again when revalidate() found it may have changed.
   Listing& listing(const std::string& dir) {
     auto it = listings.find(dir);
-    if (it != listings.end()) return it->second;
-    Listing& l = listings[dir];
+    if (it != listings.end() && !it->second.stale) return it->second;
+    Listing& l = it != listings.end() ? it->second : listings[dir];
+    read_listing(dir, l);
+    return l;
+  }
+
+  // Reads a directory into its listing. The state is taken first: a change
+  // made while reading then shows as a difference at the next revalidate().
+  void read_listing(const std::string& dir, Listing& l) {
     ++listing_count;
+    std::int64_t started = now_ns();
+    l.seen = dir_state(dir);
+    l.stale = false;
+    l.ok = false;
+    l.entries.clear();
+    l.links.clear();
+    l.unsettled = l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle(dir, l.seen.device) >= started;
     DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return l;
+    if (d == nullptr) return;
     l.ok = true;
     while (struct dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
@@ -202,13 +293,21 @@ struct HostPaths::Cache {
         kind = Kind::directory;
       else if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
         kind = Kind::other;
+      bool link = kind == Kind::unknown;
       std::string key = dos_upper(name);
-      auto [slot, inserted] = l.entries.try_emplace(key, Entry{name, kind});
+      auto [slot, inserted] = l.entries.try_emplace(key, Entry{name, kind, link});
       // Names that differ only in letter case: the same one wins every run.
-      if (!inserted && name < slot->second.name) slot->second = Entry{name, kind};
+      if (!inserted && name < slot->second.name) slot->second = Entry{name, kind, link};
+      if (link) l.links.push_back(std::move(key));
     }
     ::closedir(d);
-    return l;
+  }
+
+  // The settle time of the file system a directory is on, asked once per device.
+  std::int64_t settle(const std::string& dir, dev_t device) {
+    auto [slot, fresh] = settle_times.try_emplace(device, 0);
+    if (fresh) slot->second = settle_time(dir);
+    return slot->second;
   }
 
   // Probes one directory for a DOS name; fills in the kind when still unknown.
@@ -319,11 +418,15 @@ void HostPaths::note_created(const std::string& host_path) {
   auto it = cache_->listings.find(host_parent(*path));
   if (it == cache_->listings.end() || !it->second.ok) return;
   std::string name = host_name(*path);
-  Kind kind = kind_of_host(*path);
-  if (kind == Kind::other && ::access(path->c_str(), F_OK) != 0)
-    it->second.entries.erase(dos_upper(name));
-  else
-    it->second.entries[dos_upper(name)] = Entry{name, kind};
+  std::string key = dos_upper(name);
+  struct stat st;
+  if (::lstat(path->c_str(), &st) != 0) {
+    it->second.entries.erase(key);
+    return;
+  }
+  bool link = S_ISLNK(st.st_mode);
+  it->second.entries[key] = Entry{name, kind_of_host(*path), link};
+  if (link) it->second.links.push_back(std::move(key));
 }
 
 void HostPaths::note_removed(const std::string& host_path) {
@@ -346,6 +449,22 @@ void HostPaths::note_removed(const std::string& host_path) {
 
 void HostPaths::note_written(const std::string& host_path) {
   if (auto path = normalise_host(host_path)) cache_->stamps.erase(*path);
+}
+
+void HostPaths::revalidate() {
+  for (auto& [dir, l] : cache_->listings) {
+    if (l.stale) continue;
+    if (l.unsettled || dir_state(dir) != l.seen) {
+      l.stale = true;
+      continue;
+    }
+    for (const std::string& key : l.links) {
+      auto e = l.entries.find(key);
+      if (e != l.entries.end() && e->second.link) e->second.kind = Kind::unknown;
+    }
+  }
+  cache_->stamps.clear();
+  forget_current_directory();
 }
 
 void HostPaths::forget_all() {

@@ -12,8 +12,9 @@ namespace platform {
 // matches case-insensitively; "X:" maps to the host directory named by the
 // environment variable TRELK_DRIVE_X (no mapping: not found); "\" alone is the
 // host root; a relative path is relative to the current directory. Directory
-// listings are cached (one listing per directory per run; a lookup is a hash
-// probe) and kept up to date by the operations made through this class.
+// listings are cached (a lookup is a hash probe) and kept up to date by the
+// operations made through this class; after other programs ran, revalidate()
+// finds out which of them can have changed.
 class HostPaths {
  public:
   HostPaths();
@@ -31,17 +32,25 @@ class HostPaths {
   // Tells the cache that a host path was created or removed.
   void note_created(const std::string& host_path);
   void note_removed(const std::string& host_path);
-  // Drops every cached listing (after outside programs changed the disk).
+  // After other programs ran (or the current directory changed): re-stats
+  // each cached directory and lists again, at its next lookup, only those
+  // whose identity, modification or change time (full precision) moved, or
+  // that had changed too shortly before they were read to tell; drops every
+  // file stamp and what links pointed to. What a program created, changed or
+  // removed is then seen as it is now.
+  void revalidate();
+  // Drops every cached listing and stamp (revalidate() keeps what is unchanged).
   void forget_all();
 
   // The host path of an existing normal file (not a directory or device), or none.
   std::optional<std::string> resolve_file(std::string_view dos_path);
   // The last-write stamp of a host file, taken once and then kept until the
-  // file is written, created, removed or forget_all() runs; none when absent.
+  // file is written, created or removed, or revalidate() or forget_all()
+  // runs; none when absent.
   std::optional<FileStamp> stamp(const std::string& host_path);
   // Tells the cache that a host file's contents changed (its stamp is stale).
   void note_written(const std::string& host_path);
-  // How many directories were listed so far (one per directory per run).
+  // How many times a directory was read from disk so far.
   std::size_t listings() const;
   // How many files were stamped from the disk so far.
   std::size_t stamps_taken() const;

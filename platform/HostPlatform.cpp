@@ -1,6 +1,7 @@
 #include "platform/HostPlatform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +12,11 @@
 #include <cstdlib>
 
 #include "platform/BatchInterpreter.h"
+#include "platform/ChildProcesses.h"
+#include "platform/HostDirectoryLock.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/InterruptSignal.h"
 #include "platform/batch/ProgramSearch.h"
 
 extern char** environ;
@@ -52,22 +56,51 @@ class HostWriter : public TextWriter {
   bool ok_ = true;
 };
 
-// Starts a program with "/c" and the text, waits, and gives its exit code;
-// -1 when it could not be started.
+// The signals that interrupt a run.
+sigset_t interrupt_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+// Starts a program with "/c" and the text in a process group of its own,
+// registered so that an interrupt is passed on to it (and to what it runs);
+// waits, and gives its exit code; -1 when it could not be started.
 int spawn_and_wait(const std::string& program, std::string_view text) {
   std::string slash_c = "/c";
   std::string argument(text);
   std::string name = program;
   char* argv[] = {name.data(), slash_c.data(), argument.data(), nullptr};
+  // Interrupts wait until the child is registered: one arriving in between
+  // would otherwise reach nobody.
+  sigset_t blocked = interrupt_set(), old;
+  ::sigprocmask(SIG_BLOCK, &blocked, &old);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setsigmask(&attr, &old);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   pid_t pid;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc == 0) child_started(pid);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (rc != 0) return -1;
   int status = 0;
+  int result = -1;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      status = -1;
+      break;
+    }
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  child_ended(pid);
+  if (status != -1 && WIFEXITED(status)) result = WEXITSTATUS(status);
+  if (status != -1 && WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+  return result;
 }
 
 }  // namespace
@@ -86,11 +119,20 @@ std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
 std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   auto host = paths_->resolve_for_create(dos_path);
   if (!host) return nullptr;
-  // Never truncate a directory, device or pipe that happens to bear the name.
-  struct stat st;
-  if (::stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-  std::FILE* file = std::fopen(host->c_str(), "wbe");
-  if (file == nullptr) return nullptr;
+  // Every file made here is one of TRELK's or TRELKCON's own: made fresh,
+  // never written through a link or into whatever else bears the name.
+  int fd = create_fresh_host_file(*host, 0666);
+  if (fd < 0) {
+    paths_->note_removed(*host);  // the old entry may be gone even so
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    ::unlink(host->c_str());
+    paths_->note_removed(*host);
+    return nullptr;
+  }
   paths_->note_created(*host);
   return std::make_unique<HostWriter>(*paths_, *host, file);
 }
@@ -102,8 +144,13 @@ std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) {
 }
 
 bool HostPlatform::remove(std::string_view dos_path) {
-  auto host = paths_->resolve_file(dos_path);
+  // The entry of that name, also a symbolic link whose target is gone (a
+  // lookup for files does not see it, yet it must not stay to be written through).
+  auto host = paths_->resolve_for_create(dos_path);
   if (!host) return false;
+  struct stat st;
+  if (::lstat(host->c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return false;
+  if (S_ISLNK(st.st_mode) && !paths_->resolve_file(dos_path) && !is_own_file_name(dos_path)) return false;
   if (::unlink(host->c_str()) != 0) return false;
   paths_->note_removed(*host);
   return true;
@@ -157,6 +204,17 @@ int HostPlatform::run_interpreter(std::string_view text) {
 
 void HostPlatform::print(std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::unique_ptr<DirectoryLock> HostPlatform::lock_directory() { return HostDirectoryLock::take(lock_wait_); }
+
+void HostPlatform::catch_interrupts() { platform::catch_interrupts(); }
+
+int HostPlatform::interrupt_signal() { return platform::interrupt_signal(); }
+
+bool HostPlatform::is_host_directory(std::string_view host_path) {
+  struct stat st;
+  return ::stat(std::string(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace platform

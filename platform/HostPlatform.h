@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 
 #include "platform/Platform.h"
@@ -24,12 +25,20 @@ class HostPlatform : public Platform {
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
   void print(std::string_view text) override;
+  std::unique_ptr<DirectoryLock> lock_directory() override;
+  void catch_interrupts() override;
+  int interrupt_signal() override;
+  bool is_host_directory(std::string_view host_path) override;
+
+  // How long lock_directory waits for another run (tests shorten it).
+  void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
 
   // The path resolver, shared with the batch interpreter.
   HostPaths& paths() { return *paths_; }
 
  private:
   std::unique_ptr<HostPaths> paths_;
+  std::chrono::milliseconds lock_wait_{2000};
 };
 
 }  // namespace platform

@@ -9,15 +9,26 @@ namespace platform {
 namespace {
 
 // Appends to a file of the virtual disk; the file exists from creation on.
+// A write that fails stores half its bytes, as a disk that fills up does.
 class MemoryWriter : public TextWriter {
  public:
   MemoryWriter(MemoryPlatform& owner, std::string key) : owner_(owner), key_(std::move(key)) {}
-  bool close() override { return true; }
+  bool close() override {
+    if (closed_) return ok_;
+    closed_ = true;
+    if (owner_.fault("close", key_)) ok_ = false;
+    return ok_;
+  }
 
  protected:
   void write_raw(std::string_view bytes) override {
+    if (closed_) return;
     auto it = owner_.files.find(key_);
     if (it == owner_.files.end()) return;  // removed while open: data is lost, as on DOS
+    if (owner_.fault("write", key_)) {
+      ok_ = false;
+      bytes = bytes.substr(0, bytes.size() / 2);
+    }
     it->second.contents.append(bytes);
     it->second.stamp = owner_.now();
   }
@@ -25,6 +36,18 @@ class MemoryWriter : public TextWriter {
  private:
   MemoryPlatform& owner_;
   std::string key_;
+  bool ok_ = true;
+  bool closed_ = false;
+};
+
+// The twin of the host's directory lock.
+class MemoryLock : public DirectoryLock {
+ public:
+  explicit MemoryLock(bool& held) : held_(held) { held_ = true; }
+  ~MemoryLock() override { held_ = false; }
+
+ private:
+  bool& held_;
 };
 
 }  // namespace
@@ -80,8 +103,20 @@ void MemoryPlatform::set_env(std::string_view name, std::optional<std::string> v
     environment.erase(std::string(name));
 }
 
+bool MemoryPlatform::fault(std::string_view what, std::string_view path) {
+  if (++calls != fail_call) return false;
+  failed_call = std::string(what) + " " + std::string(path);
+  return true;
+}
+
+std::unique_ptr<DirectoryLock> MemoryPlatform::lock_directory() {
+  if (fault("lock", "") || directory_locked) return nullptr;
+  return std::make_unique<MemoryLock>(directory_locked);
+}
+
 std::unique_ptr<TextReader> MemoryPlatform::open_read(std::string_view dos_path) {
   std::string key = normalise(dos_path);
+  if (fault("open_read", key)) return nullptr;
   auto it = files.find(key);
   if (it == files.end()) return nullptr;
   read.push_back(key);
@@ -90,6 +125,7 @@ std::unique_ptr<TextReader> MemoryPlatform::open_read(std::string_view dos_path)
 
 std::unique_ptr<TextWriter> MemoryPlatform::create(std::string_view dos_path) {
   std::string key = normalise(dos_path);
+  if (fault("create", key)) return nullptr;
   if (std::find(fail_create.begin(), fail_create.end(), key) != fail_create.end()) return nullptr;
   files[key] = File{std::string(), clock_};
   created.push_back(key);
@@ -99,6 +135,7 @@ std::unique_ptr<TextWriter> MemoryPlatform::create(std::string_view dos_path) {
 std::optional<FileStamp> MemoryPlatform::find_first(std::string_view dos_path) {
   std::string key = normalise(dos_path);
   ++stamp_lookups[key];
+  if (fault("find_first", key)) return std::nullopt;
   auto it = files.find(key);
   if (it == files.end()) return std::nullopt;
   return it->second.stamp;
@@ -106,6 +143,7 @@ std::optional<FileStamp> MemoryPlatform::find_first(std::string_view dos_path) {
 
 bool MemoryPlatform::remove(std::string_view dos_path) {
   std::string key = normalise(dos_path);
+  if (fault("remove", key)) return false;
   if (files.erase(key) == 0) return false;
   removed.push_back(key);
   return true;
@@ -113,6 +151,7 @@ bool MemoryPlatform::remove(std::string_view dos_path) {
 
 bool MemoryPlatform::rename(std::string_view from, std::string_view to) {
   std::string a = normalise(from), b = normalise(to);
+  if (fault("rename", a)) return false;
   auto it = files.find(a);
   if (it == files.end() || files.count(b) != 0) return false;
   File f = std::move(it->second);
@@ -122,17 +161,23 @@ bool MemoryPlatform::rename(std::string_view from, std::string_view to) {
 }
 
 std::optional<std::string> MemoryPlatform::get_env(std::string_view name) {
+  if (fault("get_env", name)) return std::nullopt;
   auto it = environment.find(std::string(name));
   if (it == environment.end()) return std::nullopt;
   return it->second;
 }
 
 int MemoryPlatform::run_interpreter(std::string_view text) {
+  if (fault("run_interpreter", text)) return -1;
   commands_run.emplace_back(text);
   if (on_run) on_run(*this);
   return interpreter_result;
 }
 
 void MemoryPlatform::print(std::string_view text) { console.append(text); }
+
+bool MemoryPlatform::is_host_directory(std::string_view host_path) {
+  return std::find(host_directories.begin(), host_directories.end(), host_path) != host_directories.end();
+}
 
 }  // namespace platform

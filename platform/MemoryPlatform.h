@@ -53,6 +53,24 @@ class MemoryPlatform : public Platform {
   // Paths whose creation fails (normalised), to test failure paths.
   std::vector<std::string> fail_create;
 
+  // Fault injection. Every call of the platform (print, the lock's release
+  // and the interrupt calls aside) and every write and close of a file
+  // created here counts; the one whose number (from 1) is fail_call fails,
+  // as a full disk, a vanished file or a refused start would make it fail.
+  long fail_call = 0;     // 0: nothing fails
+  long calls = 0;         // calls counted so far
+  std::string failed_call;  // what was made to fail, e.g. "create TRELKPER.BAT"
+  // Counts one call; true when it is the one that is to fail.
+  bool fault(std::string_view what, std::string_view path);
+
+  // The directory lock's twin: set while a lock is held (a test sets it to
+  // stand for another run holding the directory).
+  bool directory_locked = false;
+  // Whether the run asked for interrupts to be caught, and the signal that
+  // interrupt_signal answers (an on_run sets it to stand for Ctrl-C).
+  bool interrupts_caught = false;
+  int interrupted_by = 0;
+
   // Normalises a DOS path the way this platform keys its files.
   static std::string normalise(std::string_view dos_path);
 
@@ -64,10 +82,16 @@ class MemoryPlatform : public Platform {
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
   void print(std::string_view text) override;
+  std::unique_ptr<DirectoryLock> lock_directory() override;
+  void catch_interrupts() override { interrupts_caught = true; }
+  int interrupt_signal() override { return interrupted_by; }
+  bool is_host_directory(std::string_view host_path) override;
 
   std::map<std::string, File> files;
   std::vector<std::string> directories;
   std::map<std::string, std::string> environment;
+  // Host directories (host spelling, exact) for is_host_directory.
+  std::vector<std::string> host_directories;
 
  private:
   FileStamp clock_;

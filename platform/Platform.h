@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/DirectoryLock.h"
 #include "platform/FileStamp.h"
 #include "platform/TextReader.h"
 #include "platform/TextWriter.h"
@@ -35,6 +36,20 @@ class Platform {
   virtual int run_interpreter(std::string_view text) = 0;
   // Writes text to standard output; '\n' is the host's line end.
   virtual void print(std::string_view text) = 0;
+  // Takes the lock that keeps a second run out of the current directory,
+  // waiting a short while (a second or two) for a run that holds it; null
+  // when it is still held then.
+  virtual std::unique_ptr<DirectoryLock> lock_directory() = 0;
+  // From now on an interrupt (Ctrl-C, a hang-up, a termination request) no
+  // longer ends the process: it reaches the running program and is recorded.
+  virtual void catch_interrupts() = 0;
+  // The interrupt's signal number once one came, else 0.
+  virtual int interrupt_signal() = 0;
+
+  // Whether a host path, spelled as the host spells it (not a DOS path),
+  // names an existing host directory. Lets the programs tell a host absolute
+  // path on their command line from a DOS flag text.
+  virtual bool is_host_directory(std::string_view host_path) = 0;
 };
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev)
 # The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as.
-[ "${1:-}" = "--build-only" ] || packages+=(dosbox binutils)
+[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || packages+=(dosbox binutils)
+# The Debian package: no GoogleTest; dpkg-shlibdeps and file find its dependencies; man reads its pages.
+[ "${1:-}" = "--package" ] && packages=(cmake g++ make dpkg-dev file man-db)
 # The Windows cross build and its tests under Wine (tools/wine-test.sh); the GoogleTest sources come with libgtest-dev.
 if [ "${1:-}" = "--windows" ]; then packages+=(g++-mingw-w64-x86-64-posix wine wine64); fi
 missing=()

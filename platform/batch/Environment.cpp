@@ -15,7 +15,9 @@ Environment Environment::from_host() {
     std::string_view name = entry.substr(0, eq);
     if (env.find(name) != env.entries_.size()) continue;  // the first of two spellings wins
     env.entries_.emplace_back(std::string(name), std::string(entry.substr(eq + 1)));
+    env.size_ += entry.size() + 1;
   }
+  env.capacity_ = env.size_ + GROWTH;
   return env;
 }
 
@@ -32,16 +34,24 @@ std::optional<std::string> Environment::get(std::string_view name) const {
   return entries_[i].second;
 }
 
-void Environment::set(std::string_view name, std::string_view value) {
+bool Environment::set(std::string_view name, std::string_view value) {
   std::size_t i = find(name);
   if (value.empty()) {
-    if (i != entries_.size()) entries_.erase(entries_.begin() + static_cast<long>(i));
-    return;
+    if (i != entries_.size()) {
+      size_ -= entries_[i].first.size() + entries_[i].second.size() + 2;
+      entries_.erase(entries_.begin() + static_cast<long>(i));
+    }
+    return true;
   }
+  std::size_t old_size = i == entries_.size() ? 0 : entries_[i].first.size() + entries_[i].second.size() + 2;
+  std::size_t new_size = name.size() + value.size() + 2;
+  if (new_size > old_size && size_ - old_size + new_size > capacity_) return false;
+  size_ = size_ - old_size + new_size;
   if (i == entries_.size())
     entries_.emplace_back(dos_upper(name), std::string(value));
   else
     entries_[i].second = std::string(value);
+  return true;
 }
 
 std::vector<std::string> Environment::to_strings() const {

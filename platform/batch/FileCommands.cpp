@@ -38,18 +38,38 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+// Writes a Copy's target. A target that could not be written whole does not
+// stay: a new or overwritten one is removed (a half file must never pass
+// for a copy, nor a 0-byte one for the error marker), one appended to is cut
+// back to what it held. mtime, when given, becomes the target's stamp.
+bool store_copy(const std::string& target, std::string_view data, bool append, mode_t mode,
+                const struct timespec* mtime) {
+  int fd = open_host_output(target, append, mode);
+  if (fd < 0) return false;
+  struct stat before{};
+  bool ok = ::fstat(fd, &before) == 0;
+  ok = ok && write_host_fd(fd, data);
+  if (ok && mtime != nullptr) {
+    struct timespec times[2] = {{0, UTIME_NOW}, *mtime};
+    ok = ::futimens(fd, times) == 0;
+  }
+  if (!ok && append) {
+    if (::ftruncate(fd, before.st_size) != 0) {
+      // Nothing more can be done for it; the failure is reported all the same.
+    }
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok && !append) remove_partial_host_file(target);
+  return ok;
+}
+
 // Copies one file; the copy keeps the source's time stamp, as DOS's does.
 bool copy_one(const std::string& from, const std::string& to) {
   struct stat st{};
   if (::stat(from.c_str(), &st) != 0) return false;
   std::optional<std::string> data = read_host_file(from);
   if (!data) return false;
-  int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
-  if (fd < 0) return false;
-  bool ok = write_host_fd(fd, *data);
-  struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
-  ok = ::futimens(fd, times) == 0 && ok;
-  return ::close(fd) == 0 && ok;
+  return store_copy(to, *data, false, st.st_mode & 0777, &st.st_mtim);
 }
 
 std::string directory_of(const std::string& host_path) {
@@ -175,16 +195,12 @@ void Session::cmd_copy(std::string_view rest) {
       }
       if (std::optional<std::string> part = read_host_file(sources[i].host_path)) data += *part;
     }
-    int fd = ::open(target_file.c_str(),
-                    O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
-    bool ok = fd >= 0 && write_host_fd(fd, data);
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    if (!ok) {
+    bool ok = store_copy(target_file, data, append, 0666, nullptr);
+    paths_.note_created(target_file);  // also when it failed: the listing follows the disk
+    if (!ok)
       out_.line("File creation error - " + target_spec);
-    } else {
-      paths_.note_created(target_file);
+    else
       copied = 1;
-    }
     report();
     return;
   }
@@ -209,11 +225,12 @@ void Session::cmd_copy(std::string_view rest) {
       out_.line("File cannot be copied onto itself");
       continue;
     }
-    if (!copy_one(src.host_path, target)) {
+    bool ok = copy_one(src.host_path, target);
+    paths_.note_created(target);  // also when it failed: the listing follows the disk
+    if (!ok) {
       out_.line("File creation error - " + target_spec);
       continue;
     }
-    paths_.note_created(target);
     ++copied;
   }
   report();

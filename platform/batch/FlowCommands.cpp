@@ -199,7 +199,7 @@ void Session::cmd_set(std::string_view rest) {
     out_.line("Syntax error");
     return;
   }
-  env_.set(text.substr(0, eq), text.substr(eq + 1));
+  if (!env_.set(text.substr(0, eq), text.substr(eq + 1))) out_.line("Out of environment space");
 }
 
 void Session::cmd_path(std::string_view rest) {
@@ -210,7 +210,7 @@ void Session::cmd_path(std::string_view rest) {
     out_.line(path ? "PATH=" + *path : "No Path");
     return;
   }
-  env_.set("PATH", text == ";" ? std::string_view() : text);
+  if (!env_.set("PATH", text == ";" ? std::string_view() : text)) out_.line("Out of environment space");
 }
 
 std::string Session::read_answer() {

@@ -9,6 +9,7 @@
 #include "platform/DosPath.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/InterruptSignal.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/HostProgram.h"
 #include "platform/batch/LineText.h"
@@ -129,7 +130,7 @@ void Session::run_batch(const std::string& host_path, std::vector<std::string> p
   BatchFrame* outer = frame_;
   frame_ = &frame;
   ++call_depth_;
-  while (!end_all_) {
+  while (!end_all_ && interrupt_signal() == 0) {  // an interrupt ends every batch file
     if (chain_pending_) {
       chain_pending_ = false;
       BatchFrame next;
@@ -210,8 +211,7 @@ bool Session::open_redirections(const Redirections& r) {
       auto host = paths_.resolve_for_create(r.output);
       int fd = -1;
       if (host && !is_directory(*host))
-        fd = ::open(host->c_str(),
-                    O_WRONLY | O_CREAT | O_CLOEXEC | (r.append ? O_APPEND : O_TRUNC), 0666);
+        fd = open_host_output(*host, r.append, 0666);
       if (fd < 0) {
         out_.line("File creation error");
         return false;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "platform/DosPath.h"
@@ -130,6 +133,68 @@ TEST(HostPathsListings, EachDirectoryIsListedOnceForManyLookups) {
   paths.forget_all();
   ASSERT_TRUE(paths.resolve_file("MANY\\F0.PRG"));
   EXPECT_EQ(paths.listings(), 5u);
+}
+
+// Other programs change the disk behind the cache's back; revalidate() must
+// catch every change and read again only the directories that changed.
+class HostPathsRevalidate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    write_file(dir.at("changed/old.prg"), "x");
+    write_file(dir.at("quiet/q.prg"), "x");
+    write_file(dir.at("elsewhere/target"), "x");
+    std::filesystem::create_symlink("../elsewhere/target", dir.at("quiet/link"));
+    // A directory changed moments before it is read may change again within
+    // the same stamp; once that time is over, revalidating an unchanged tree
+    // must read nothing again.
+    for (int round = 0; round < 200; ++round) {
+      paths.revalidate();
+      std::size_t before = paths.listings();
+      look_everywhere();
+      if (paths.listings() == before) return;
+      ::usleep(25000);
+    }
+    FAIL() << "the tree never settled";
+  }
+  void look_everywhere() {
+    for (const char* dos : {"CHANGED\\OLD.PRG", "CHANGED\\NEW.PRG", "QUIET\\Q.PRG", "QUIET\\LINK"})
+      if (auto host = paths.resolve_file(dos)) paths.stamp(*host);
+  }
+  // Runs a shell command line as another program would.
+  static void program(const std::string& line) { ASSERT_EQ(std::system(line.c_str()), 0) << line; }
+
+  TempDir dir;
+  platform::HostPaths paths;
+};
+
+TEST_F(HostPathsRevalidate, SeesAProgramsChangesAndReadsOnlyChangedDirectoriesAgain) {
+  ASSERT_FALSE(paths.resolve_file("CHANGED\\NEW.PRG"));
+  auto quiet = paths.resolve_file("QUIET\\Q.PRG");
+  ASSERT_TRUE(quiet);
+  ASSERT_TRUE(paths.stamp(*quiet));
+  ASSERT_TRUE(paths.resolve_file("QUIET\\LINK"));
+
+  program("echo > changed/new.prg && rm changed/old.prg && printf y >> quiet/q.prg && "
+          "touch -d '2001-09-09 01:46:40' quiet/q.prg && rm elsewhere/target && mkdir elsewhere/target");
+  std::size_t before = paths.listings();
+  paths.revalidate();
+  EXPECT_EQ(paths.resolve_file("CHANGED\\NEW.PRG").value_or(""), dir.at("changed/new.prg"));
+  EXPECT_FALSE(paths.resolve_file("CHANGED\\OLD.PRG"));
+  EXPECT_EQ(paths.stamp(*quiet), platform::make_stamp(2001, 9, 9, 1, 46, 40)) << "a changed file's stamp";
+  EXPECT_EQ(paths.listings() - before, 1u) << "only CHANGED is read again";
+  EXPECT_FALSE(paths.resolve_file("QUIET\\LINK")) << "the link now names a directory";
+
+  // CHANGED was just read, right after it changed: a change now may carry the same stamp.
+  program("echo > changed/second.prg");
+  paths.revalidate();
+  EXPECT_TRUE(paths.resolve_file("CHANGED\\SECOND.PRG"));
+
+  program("rm -r changed");
+  paths.revalidate();
+  EXPECT_FALSE(paths.resolve_file("CHANGED\\NEW.PRG"));
+  EXPECT_FALSE(paths.resolve_existing("CHANGED"));
+  EXPECT_FALSE(paths.resolve_for_create("CHANGED\\NEW.PRG"));
 }
 
 // Drive letters map to host directories through TRELK_DRIVE_X.
