@@ -9,12 +9,20 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${TRELK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
-# Host tests of the POSIX layer, runs of the programs through /bin/sh scripts, DOSBox.
-list(FILTER TEST_SOURCES EXCLUDE REGEX ".*/tests/(e2e|dosbox|examples)/.*")
-list(FILTER TEST_SOURCES EXCLUDE REGEX
-     ".*/tests/platform/(HostPaths|HostPlatform|BatchInterpreter)Test\\.cpp$")
-list(FILTER TEST_SOURCES EXCLUDE REGEX ".*/tests/trelkcon/TrelkconProgramTest\\.cpp$")
 list(FILTER TEST_SOURCES EXCLUDE REGEX ".*/tests/windows/standin/.*")
+# Left out: the tests that need POSIX, /bin/sh scripts or DOSBox, known by
+# what they include (POSIX headers, the POSIX host test helpers); DOSBox runs
+# and the runs of the programs through the POSIX harness come with them.
+set(TRELK_POSIX_TEST_INCLUDE
+    "#include [<\"](unistd|poll|spawn|fcntl|dirent|sys/[a-z]+|tests/platform/HostTempDir|tests/support/ProgramRun|tests/e2e/E2eHarness)\\.h[>\"]")
+set(TRELK_POSIX_TESTS "")
+foreach(source ${TEST_SOURCES})
+  file(STRINGS ${source} posix_lines REGEX "${TRELK_POSIX_TEST_INCLUDE}")
+  if(posix_lines)
+    list(APPEND TRELK_POSIX_TESTS ${source})
+  endif()
+endforeach()
+list(REMOVE_ITEM TEST_SOURCES ${TRELK_POSIX_TESTS})
 add_executable(trelk_tests ${TEST_SOURCES})
 target_link_libraries(trelk_tests PRIVATE trelk_core trelkcon_core gtest gtest_main)
 target_compile_definitions(trelk_tests PRIVATE TRELK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELK_VERSION="${PROJECT_VERSION}")

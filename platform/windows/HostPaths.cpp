@@ -286,6 +286,11 @@ void HostPaths::note_written(const std::string& host_path) {
   if (e != it->second.entries.end()) e->second.stamp_known = false;
 }
 
+// A directory's own last-write time does not tell every change on every
+// Windows file system (FAT keeps none worth trusting), so after other
+// programs ran every listing is read again at its next lookup.
+void HostPaths::revalidate() { cache_->listings.clear(); }
+
 void HostPaths::forget_all() { cache_->listings.clear(); }
 
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {

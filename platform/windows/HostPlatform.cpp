@@ -1,14 +1,18 @@
 // Windows twin of platform/HostPlatform.cpp: the same services on Win32.
 #include "platform/HostPlatform.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/BatchInterpreter.h"
 #include "platform/DosPath.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/InterruptSignal.h"
 #include "platform/batch/ProgramSearch.h"
 #include "platform/windows/WindowsProcess.h"
 
@@ -46,6 +50,37 @@ class HostWriter : public TextWriter {
   bool ok_ = true;
 };
 
+// The directory lock: a named mutex for the current directory's full path.
+// Named objects are the system's and go with the process however it ends
+// (an abandoned mutex counts as free), and no lock file is left behind.
+// It keeps runs on this machine apart, not runs of two machines on a share.
+class WindowsDirectoryLock : public DirectoryLock {
+ public:
+  explicit WindowsDirectoryLock(HANDLE mutex) : mutex_(mutex) {}
+  ~WindowsDirectoryLock() override {
+    if (mutex_ != nullptr) {
+      ::ReleaseMutex(mutex_);
+      ::CloseHandle(mutex_);
+    }
+  }
+
+ private:
+  HANDLE mutex_;
+};
+
+// The name of the mutex for a directory: a hash of its upper-cased full path
+// (a name may not hold "\" and is short).
+std::string lock_name() {
+  char here[MAX_PATH * 4];
+  DWORD n = ::GetFullPathNameA(".", sizeof here, here, nullptr);
+  std::string dir = n > 0 && n < sizeof here ? dos_upper(std::string_view(here, n)) : std::string(".");
+  std::uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : dir) hash = (hash ^ (c == '/' ? '\\' : c)) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "TRELK-directory-%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
 }  // namespace
 
 HostPlatform::HostPlatform() : paths_(std::make_unique<HostPaths>()) {}
@@ -62,16 +97,21 @@ std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
 std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   auto host = paths_->resolve_for_create(dos_path);
   if (!host) return nullptr;
-  // Never truncate a directory or device that bears the name, nor write
-  // through a symbolic link or junction to whatever it points at.
-  DWORD attributes = ::GetFileAttributesA(host->c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+  // Every file made here is one of TRELK's or TRELKCON's own: made fresh,
+  // never written through a link or into whatever else bears the name; in
+  // binary, so that the CR LF ends the writer makes are the file's bytes.
+  int fd = create_fresh_host_file(*host, 0666);
+  if (fd < 0) {
+    paths_->note_removed(*host);  // the old entry may be gone even so
     return nullptr;
-  // Binary, so that the CR LF ends the writer makes are the file's bytes; "N":
-  // programs the batch file starts get no copy of the handle.
-  std::FILE* file = std::fopen(host->c_str(), "wbN");
-  if (file == nullptr) return nullptr;
+  }
+  std::FILE* file = ::_fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::_close(fd);
+    ::DeleteFileA(host->c_str());
+    paths_->note_removed(*host);
+    return nullptr;
+  }
   paths_->note_created(*host);
   return std::make_unique<HostWriter>(*paths_, *host, file);
 }
@@ -153,6 +193,27 @@ int HostPlatform::run_interpreter(std::string_view text) {
 void HostPlatform::print(std::string_view text) {
   // Standard output is in the C runtime's text mode: each '\n' goes out as CR LF.
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::unique_ptr<DirectoryLock> HostPlatform::lock_directory() {
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, lock_name().c_str());
+  // No named objects to be had: a lock that holds nothing, as on a file
+  // system that cannot lock.
+  if (mutex == nullptr) return std::make_unique<WindowsDirectoryLock>(nullptr);
+  DWORD waited = ::WaitForSingleObject(mutex, static_cast<DWORD>(lock_wait_.count()));
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return std::make_unique<WindowsDirectoryLock>(mutex);
+  ::CloseHandle(mutex);
+  return nullptr;
+}
+
+void HostPlatform::catch_interrupts() { platform::catch_interrupts(); }
+
+int HostPlatform::interrupt_signal() { return platform::interrupt_signal(); }
+
+bool HostPlatform::is_host_directory(std::string_view host_path) {
+  std::string path(host_path);
+  DWORD a = ::GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace platform

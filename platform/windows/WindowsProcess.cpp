@@ -1,10 +1,36 @@
 #include "platform/windows/WindowsProcess.h"
 
-#include <atomic>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace platform::windows {
+
+namespace {
+
+// An inheritable duplicate of a handle for the child; null stays null.
+HANDLE inheritable(HANDLE h) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE copy = nullptr;
+  HANDLE self = ::GetCurrentProcess();
+  if (!::DuplicateHandle(self, h, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return nullptr;
+  return copy;
+}
+
+// The process handles of started programs not yet waited for, by process id.
+std::mutex started_lock;
+std::map<DWORD, HANDLE> started;
+
+}  // namespace
+
+std::string program_word(const std::string& host_path) {
+  std::string word = host_path;
+  for (char& c : word)
+    if (c == '/') c = '\\';
+  if (word.find_first_of(" \t") != std::string::npos) word = "\"" + word + "\"";
+  return word;
+}
 
 // Closed by the system when TRELK ends, the job ends whatever still runs in
 // it, so that no compiler outlives an interrupted TRELK.
@@ -23,40 +49,9 @@ HANDLE children_job() {
   return job;
 }
 
-namespace {
-
-// How many children TRELK is waiting for. Meanwhile Ctrl-C and Ctrl-Break,
-// which the console sends to every process on it, are the child's to answer
-// (cmd.exe asks "Terminate batch job (Y/N)?"); TRELK goes on when it ends
-// and removes its temporary files as after any run.
-std::atomic<int> waiting{0};
-
-BOOL WINAPI on_console_break(DWORD event) {
-  return (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && waiting.load() > 0;
-}
-
-// An inheritable duplicate of a handle for the child; null stays null.
-HANDLE inheritable(HANDLE h) {
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
-  HANDLE copy = nullptr;
-  HANDLE self = ::GetCurrentProcess();
-  if (!::DuplicateHandle(self, h, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return nullptr;
-  return copy;
-}
-
-}  // namespace
-
-std::string program_word(const std::string& host_path) {
-  std::string word = host_path;
-  for (char& c : word)
-    if (c == '/') c = '\\';
-  if (word.find_first_of(" \t") != std::string::npos) word = "\"" + word + "\"";
-  return word;
-}
-
-ProcessResult run_process(const std::string& program, const std::string& command_line, const char* environment,
-                          HANDLE in, HANDLE out, HANDLE err) {
-  ProcessResult result;
+StartedProcess start_process(const std::string& program, const std::string& command_line, const char* environment,
+                             HANDLE in, HANDLE out, HANDLE err) {
+  StartedProcess result;
   STARTUPINFOA start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
@@ -77,19 +72,36 @@ ProcessResult run_process(const std::string& program, const std::string& command
     if (h != nullptr) ::CloseHandle(h);
   if (!ok) return result;
   if (HANDLE job = children_job()) ::AssignProcessToJobObject(job, child.hProcess);
-  static const bool handler_set = ::SetConsoleCtrlHandler(on_console_break, TRUE) != 0;
-  (void)handler_set;
-  ++waiting;
   ::ResumeThread(child.hThread);
   ::CloseHandle(child.hThread);
-  ::WaitForSingleObject(child.hProcess, INFINITE);
-  --waiting;
+  std::lock_guard<std::mutex> hold(started_lock);
+  started[child.dwProcessId] = child.hProcess;
+  result.pid = child.dwProcessId;
+  return result;
+}
+
+ProcessResult wait_process(const StartedProcess& process) {
+  ProcessResult result;
+  HANDLE h = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(started_lock);
+    auto it = started.find(process.pid);
+    if (process.pid == 0 || it == started.end()) return result;
+    h = it->second;
+    started.erase(it);
+  }
+  ::WaitForSingleObject(h, INFINITE);
   DWORD code = 0;
-  if (!::GetExitCodeProcess(child.hProcess, &code)) code = 255;
-  ::CloseHandle(child.hProcess);
+  if (!::GetExitCodeProcess(h, &code)) code = 255;
+  ::CloseHandle(h);
   result.started = true;
   result.exit_code = code;
   return result;
+}
+
+ProcessResult run_process(const std::string& program, const std::string& command_line, const char* environment,
+                          HANDLE in, HANDLE out, HANDLE err) {
+  return wait_process(start_process(program, command_line, environment, in, out, err));
 }
 
 }  // namespace platform::windows

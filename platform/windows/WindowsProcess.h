@@ -16,16 +16,27 @@ std::string program_word(const std::string& host_path);
 // closed by the system when TRELK ends, it ends whatever still runs in it.
 HANDLE children_job();
 
-// What became of a program start.
+// A started program: its process id, 0 when CreateProcess refused it.
+struct StartedProcess {
+  DWORD pid = 0;
+};
+
+// Starts a program with the given command line and standard handles (each
+// made inheritable for the child) in the children's job. environment is a
+// CreateProcess environment block, or null for TRELK's own.
+StartedProcess start_process(const std::string& program, const std::string& command_line, const char* environment,
+                             HANDLE in, HANDLE out, HANDLE err);
+
+// What became of a started program.
 struct ProcessResult {
-  bool started = false;  // false: CreateProcess refused the program
+  bool started = false;  // false: it never started
   DWORD exit_code = 0;
 };
 
-// Runs a program with the given command line and standard handles (each
-// made inheritable for the child), waits for it and gives its exit code.
-// environment is a CreateProcess environment block, or null for TRELK's own.
-// Every child joins a job that ends it should TRELK itself end first.
+// Waits for a started program to end and gives its exit code.
+ProcessResult wait_process(const StartedProcess& process);
+
+// start_process and wait_process in one.
 ProcessResult run_process(const std::string& program, const std::string& command_line, const char* environment,
                           HANDLE in, HANDLE out, HANDLE err);
 

@@ -3,7 +3,6 @@
 // as COMMAND.COM does, and leave ERRORLEVEL as it was.
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -33,8 +32,8 @@ std::vector<std::string> words_without_switches(std::string_view text) {
   return out;
 }
 
-// The volume and file index of an existing file: what makes it itself
-// whatever the path that names it.
+// The volume and file index of an existing file or directory: what makes it
+// itself whatever the path that names it.
 bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -50,9 +49,37 @@ bool same_file(const std::string& a, const std::string& b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-// Copies one file; CopyFile keeps the source's time stamp, as DOS's copy does.
+// Writes a Copy's target. A target that could not be written whole does not
+// stay: a new or overwritten one is removed (a half file must never pass
+// for a copy, nor a 0-byte one for the error marker), one appended to is cut
+// back to what it held. mtime, when given, becomes the target's stamp.
+bool store_copy(const std::string& target, std::string_view data, bool append, const FILETIME* mtime) {
+  int fd = open_host_output(target, append, 0666);
+  if (fd < 0) return false;
+  long long before = ::_filelengthi64(fd);
+  bool ok = before >= 0;
+  ok = ok && write_host_fd(fd, data);
+  if (ok && mtime != nullptr) {
+    HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    ok = ::SetFileTime(h, nullptr, nullptr, mtime) != 0;
+  }
+  if (!ok && append && before >= 0) {
+    if (::_chsize_s(fd, before) != 0) {
+      // Nothing more can be done for it; the failure is reported all the same.
+    }
+  }
+  ok = ::_close(fd) == 0 && ok;
+  if (!ok && !append) remove_partial_host_file(target);
+  return ok;
+}
+
+// Copies one file; the copy keeps the source's time stamp, as DOS's does.
 bool copy_one(const std::string& from, const std::string& to) {
-  return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+  WIN32_FILE_ATTRIBUTE_DATA source;
+  if (!::GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &source)) return false;
+  std::optional<std::string> data = read_host_file(from);
+  if (!data) return false;
+  return store_copy(to, *data, false, &source.ftLastWriteTime);
 }
 
 std::string directory_of(const std::string& host_path) {
@@ -179,17 +206,12 @@ void Session::cmd_copy(std::string_view rest) {
       }
       if (std::optional<std::string> part = read_host_file(sources[i].host_path)) data += *part;
     }
-    int fd = ::_open(target_file.c_str(),
-                     _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (append ? _O_APPEND : _O_TRUNC),
-                     _S_IREAD | _S_IWRITE);
-    bool ok = fd >= 0 && write_host_fd(fd, data);
-    if (fd >= 0) ok = ::_close(fd) == 0 && ok;
-    if (!ok) {
+    bool ok = store_copy(target_file, data, append, nullptr);
+    paths_.note_created(target_file);  // also when it failed: the listing follows the disk
+    if (!ok)
       out_.line("File creation error - " + target_spec);
-    } else {
-      paths_.note_created(target_file);
+    else
       copied = 1;
-    }
     report();
     return;
   }
@@ -214,11 +236,12 @@ void Session::cmd_copy(std::string_view rest) {
       out_.line("File cannot be copied onto itself");
       continue;
     }
-    if (!copy_one(src.host_path, target)) {
+    bool ok = copy_one(src.host_path, target);
+    paths_.note_created(target);  // also when it failed: the listing follows the disk
+    if (!ok) {
       out_.line("File creation error - " + target_spec);
       continue;
     }
-    paths_.note_created(target);
     ++copied;
   }
   report();

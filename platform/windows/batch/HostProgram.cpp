@@ -48,33 +48,49 @@ HANDLE handle_of(int fd, HANDLE fallback) {
 
 }  // namespace
 
-ProgramResult run_host_program(const std::string& host_path,
-                               const std::vector<std::string>& arguments,
-                               const Environment& env, int in_fd, int out_fd, bool out_null) {
-  ProgramResult result;
+StartedProgram start_host_program(const std::string& host_path, const std::vector<std::string>& arguments,
+                                  const Environment& env, const ProgramStreams& streams) {
+  StartedProgram started;
   std::string ext = dos_upper(split_path(host_path).extension);
   // CreateProcess starts .EXE and .COM files; anything else is no Windows program.
-  if (ext != ".EXE" && ext != ".COM") return result;
+  if (ext != ".EXE" && ext != ".COM") return started;
   std::string line = windows::program_word(host_path);
   for (const std::string& a : arguments) line += " " + a;
   std::string block = environment_block(env);
   HANDLE null_device = INVALID_HANDLE_VALUE;
-  HANDLE out = handle_of(out_fd, ::GetStdHandle(STD_OUTPUT_HANDLE));
-  if (out_null) {
+  HANDLE out = handle_of(streams.out_fd, ::GetStdHandle(STD_OUTPUT_HANDLE));
+  if (streams.out_null) {
     null_device = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                 nullptr);
     out = null_device;
   }
-  windows::ProcessResult r = windows::run_process(host_path, line, block.c_str(),
-                                                  handle_of(in_fd, ::GetStdHandle(STD_INPUT_HANDLE)), out,
-                                                  ::GetStdHandle(STD_ERROR_HANDLE));
+  windows::StartedProcess p = windows::start_process(
+      host_path, line, block.c_str(), handle_of(streams.in_fd, ::GetStdHandle(STD_INPUT_HANDLE)), out,
+      handle_of(streams.err_fd, ::GetStdHandle(STD_ERROR_HANDLE)));
   if (null_device != INVALID_HANDLE_VALUE) ::CloseHandle(null_device);
+  started.pid = static_cast<int>(p.pid);
+  return started;
+}
+
+ProgramResult wait_host_program(const StartedProgram& program) {
+  ProgramResult result;
+  if (program.pid <= 0) return result;
+  windows::ProcessResult r = windows::wait_process(windows::StartedProcess{static_cast<DWORD>(program.pid)});
   if (!r.started) return result;
   result.started = true;
   // ERRORLEVEL holds a byte: a larger code (a crash's 0xC0000005 among them)
   // counts as the highest failure, never as the success its low byte may be.
   result.exit_code = r.exit_code > 255 ? 255 : static_cast<int>(r.exit_code);
   return result;
+}
+
+ProgramResult run_host_program(const std::string& host_path, const std::vector<std::string>& arguments,
+                               const Environment& env, int in_fd, int out_fd, bool out_null) {
+  ProgramStreams streams;
+  streams.in_fd = in_fd;
+  streams.out_fd = out_fd;
+  streams.out_null = out_null;
+  return wait_host_program(start_host_program(host_path, arguments, env, streams));
 }
 
 }  // namespace platform::batch

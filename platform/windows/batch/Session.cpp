@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "platform/DosPath.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/InterruptSignal.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/HostProgram.h"
 #include "platform/batch/LineText.h"
@@ -70,27 +70,11 @@ std::string current_directory() {
   }
 }
 
-// Binary descriptors that a started program does not inherit.
-constexpr int OPEN_FLAGS = _O_BINARY | _O_NOINHERIT;
-
 // Where the run started, so that the destructor can go back there. One
 // session runs at a time (TRELK runs one batch file), so one slot serves.
 std::string& start_directory() {
   static std::string dir;
   return dir;
-}
-
-// Opens a file for a ">" or ">>" redirection. For ">>" the handle may only
-// append: a program that inherits it writes at the end of the file whatever
-// its own idea of the position, as O_APPEND makes it on POSIX.
-int open_output(const std::string& host, bool append) {
-  if (!append) return ::_open(host.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | OPEN_FLAGS, _S_IREAD | _S_IWRITE);
-  HANDLE h = ::CreateFileA(host.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_APPEND | _O_BINARY);
-  if (fd < 0) ::CloseHandle(h);
-  return fd;
 }
 
 }  // namespace
@@ -112,9 +96,7 @@ Session::~Session() {
   std::fflush(stdout);
 }
 
-std::string Session::prompt() const {
-  return current_directory() + ">";
-}
+std::string Session::prompt() const { return current_directory() + ">"; }
 
 int Session::run_text(std::string_view text) {
   std::fflush(stdout);
@@ -168,7 +150,7 @@ void Session::run_batch(const std::string& host_path, std::vector<std::string> p
   BatchFrame* outer = frame_;
   frame_ = &frame;
   ++call_depth_;
-  while (!end_all_) {
+  while (!end_all_ && interrupt_signal() == 0) {  // an interrupt ends every batch file
     if (chain_pending_) {
       chain_pending_ = false;
       BatchFrame next;
@@ -230,9 +212,9 @@ bool Session::open_redirections(const Redirections& r) {
   if (r.has_input && !names_device(r.input, "CON")) {
     int fd = -1;
     if (names_device(r.input, "NUL")) {
-      fd = ::_open("NUL", _O_RDONLY | OPEN_FLAGS);
+      fd = ::_open("NUL", _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     } else if (auto host = paths_.resolve_existing(r.input)) {
-      fd = ::_open(host->c_str(), _O_RDONLY | OPEN_FLAGS);
+      fd = ::_open(host->c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     }
     if (fd < 0) {
       out_.line("File not found");
@@ -249,7 +231,7 @@ bool Session::open_redirections(const Redirections& r) {
       auto host = paths_.resolve_for_create(r.output);
       int fd = -1;
       if (host && !is_directory(*host))
-        fd = open_output(*host, r.append);
+        fd = open_host_output(*host, r.append, 0666);
       if (fd < 0) {
         out_.line("File creation error");
         return false;
