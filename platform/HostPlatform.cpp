@@ -16,6 +16,7 @@
 #include "platform/HostDirectoryLock.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/InterpreterKind.h"
 #include "platform/InterruptSignal.h"
 #include "platform/batch/ProgramSearch.h"
 
@@ -215,6 +216,14 @@ int HostPlatform::interrupt_signal() { return platform::interrupt_signal(); }
 bool HostPlatform::is_host_directory(std::string_view host_path) {
   struct stat st;
   return ::stat(std::string(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HostPlatform::interpreter_is_nt() {
+  // The interpreter run_interpreter picks; the built-in one follows COMMAND.COM.
+  std::optional<std::string> program;
+  if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty()) program = paths_->resolve_file(*comspec);
+  if (!program) return false;
+  return is_nt_interpreter(*program, false);
 }
 
 }  // namespace platform

@@ -34,6 +34,9 @@ class Platform {
   // Runs the command interpreter with "/c" and the text; waits; returns its
   // exit code, or -1 when no interpreter could be started.
   virtual int run_interpreter(std::string_view text) = 0;
+  // Whether run_interpreter hands the text to an NT command interpreter
+  // (cmd.exe), where an internal command that succeeds resets ERRORLEVEL.
+  virtual bool interpreter_is_nt() = 0;
   // Writes text to standard output; '\n' is the host's line end.
   virtual void print(std::string_view text) = 0;
   // Takes the lock that keeps a second run out of the current directory,

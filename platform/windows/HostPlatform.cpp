@@ -12,6 +12,7 @@
 #include "platform/DosPath.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/InterpreterKind.h"
 #include "platform/InterruptSignal.h"
 #include "platform/batch/ProgramSearch.h"
 #include "platform/windows/WindowsProcess.h"
@@ -163,17 +164,19 @@ std::optional<std::string> HostPlatform::get_env(std::string_view name) {
   }
 }
 
+// The interpreter to run: COMSPEC (Windows always sets it), else COMMAND.COM
+// along PATH; none: the built-in interpreter runs the text.
+static std::optional<std::string> find_interpreter(HostPlatform& os, HostPaths& paths) {
+  if (auto comspec = os.get_env("COMSPEC"); comspec && !comspec->empty())
+    if (auto program = paths.resolve_file(*comspec)) return program;
+  if (auto path = os.get_env("PATH"))
+    for (const auto& dir : batch::path_directories(*path))
+      if (auto program = paths.resolve_file(dir + "\\COMMAND.COM")) return program;
+  return std::nullopt;
+}
+
 int HostPlatform::run_interpreter(std::string_view text) {
-  std::optional<std::string> program;
-  if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty()) program = paths_->resolve_file(*comspec);
-  if (!program) {
-    if (auto path = get_env("PATH")) {
-      for (const auto& dir : batch::path_directories(*path)) {
-        program = paths_->resolve_file(dir + "\\COMMAND.COM");
-        if (program) break;
-      }
-    }
-  }
+  std::optional<std::string> program = find_interpreter(*this, *paths_);
   std::fflush(stdout);
   int result;
   if (program) {
@@ -188,6 +191,11 @@ int HostPlatform::run_interpreter(std::string_view text) {
   std::fflush(stdout);
   paths_->forget_all();
   return result;
+}
+
+bool HostPlatform::interpreter_is_nt() {
+  std::optional<std::string> program = find_interpreter(*this, *paths_);
+  return program && is_nt_interpreter(*program, true);
 }
 
 void HostPlatform::print(std::string_view text) {

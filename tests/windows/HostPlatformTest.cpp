@@ -82,6 +82,7 @@ TEST_F(WindowsHostPlatform, RunsComspecWithSlashC) {
   platform::HostPlatform os;
   EXPECT_EQ(os.run_interpreter("TRELKPER"), 0);
   EXPECT_EQ(read_file(dir.at("WHO.TXT")), "[" + dir.path() + "]\r\n");
+  EXPECT_TRUE(os.interpreter_is_nt());
   // What the batch file made is seen: the cached listing was dropped.
   EXPECT_TRUE(os.find_first("WHO.TXT"));
 }
@@ -93,6 +94,7 @@ TEST_F(WindowsHostPlatform, WithoutAnInterpreterTheBuiltInOneRuns) {
   platform::HostPlatform os;
   EXPECT_EQ(os.run_interpreter("TRELKPER"), 0);
   EXPECT_EQ(read_file(dir.at("WHO.TXT")), "[]\r\n");
+  EXPECT_FALSE(os.interpreter_is_nt());  // it follows COMMAND.COM
 }
 
 }  // namespace
