@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -25,11 +26,14 @@ class HostPlatform : public Platform {
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
   bool interpreter_is_nt() override;
+  void set_compile_steps(CompileSteps steps) override { steps_ = std::move(steps); }
   void print(std::string_view text) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override;
   int interrupt_signal() override;
   bool is_host_directory(std::string_view host_path) override;
+  std::unique_ptr<CreationWatch> watch_current_directory() override;
+  bool interpreter_is_builtin() override;
 
   // How long lock_directory waits for another run (tests shorten it).
   void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
@@ -38,7 +42,11 @@ class HostPlatform : public Platform {
   HostPaths& paths() { return *paths_; }
 
  private:
+  // The COMSPEC program, or command.com along PATH; none for the built-in interpreter.
+  std::optional<std::string> interpreter_program();
+
   std::unique_ptr<HostPaths> paths_;
+  CompileSteps steps_;  // of the batch file run next
   std::chrono::milliseconds lock_wait_{2000};
 };
 

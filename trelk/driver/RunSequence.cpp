@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/CommandLineWord.h"
 #include "platform/DosPath.h"
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/Flags.h"
 #include "trelk/core/RunState.h"
+#include "trelk/driver/FailureWatch.h"
 #include "trelk/driver/Trailer.h"
 #include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
@@ -19,10 +21,19 @@ namespace {
 
 constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_REPORTED = 1;
+// The batch file ran and a compile step raised the error marker, or the link failed.
+constexpr int EXIT_BUILD_FAILED = 2;
 
 // An argument that holds flags (or a help request) rather than a name.
 bool is_switch(std::string_view argument) {
   return !argument.empty() && (argument.front() == '/' || argument.front() == '-');
+}
+
+// The first argument names the command file unless it is a flag text; a
+// host absolute path (/home/me/app.tkl) is a file name, never flag letters.
+bool first_is_switch(RunState& rs) {
+  const std::string_view first = rs.run.args[1];
+  return is_switch(first) && !platform::is_host_absolute_path(rs.os, first);
 }
 
 // Help requests end the run before anything is opened. True when one was served.
@@ -32,7 +43,7 @@ bool serve_help(RunState& rs) {
     return true;
   }
   const std::string_view first = rs.run.args[1];
-  if (!is_switch(first)) return false;
+  if (!first_is_switch(rs)) return false;
   if (first.size() < 2) {
     show_usage(rs.os);
     return true;
@@ -51,7 +62,7 @@ bool serve_help(RunState& rs) {
 void take_positional_arguments(RunState& rs) {
   rs.run.first_flag_arg = 1;
   rs.run.procedure_name.clear();
-  if (is_switch(rs.run.args[1])) {
+  if (first_is_switch(rs)) {
     if (rs.run.args.size() > 2 && !is_switch(rs.run.args[2])) {
       rs.run.procedure_name = platform::dos_upper(rs.run.args[2]).substr(0, MAX_TEXT);
       rs.run.args.erase(rs.run.args.begin() + 2);
@@ -147,11 +158,13 @@ int decide_outcome(RunState& rs) {
   write_trailer(rs);
   close_checked(rs, rs.run.batch_stream, "TRELKPER.BAT");
   if (rs.diag.error_flag) return EXIT_REPORTED;
-  if (rs.os.run_interpreter("TRELKPER") == -1) {
+  FailureWatch failures(rs);
+  const int exit_code = rs.os.run_interpreter("TRELKPER");
+  if (exit_code == -1) {
     emit_message(rs, 0, "Internal error: Unable to load COMMAND.COM");
     return EXIT_REPORTED;
   }
-  return EXIT_CLEAN;
+  return failures.build_failed(exit_code) ? EXIT_BUILD_FAILED : EXIT_CLEAN;
 }
 
 }  // namespace
@@ -161,7 +174,17 @@ int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
   rs.run.args = args;
   if (rs.run.args.empty()) rs.run.args.emplace_back("trelk");
 
+  // The two GNU words, exactly these, come before every DOS reading of the line.
+  const std::string_view gnu = platform::gnu_request(rs.run.args);
+  if (gnu == "--version") {
+    os.print(std::string("trelk ") + TRELK_VERSION + "\n");
+    return EXIT_CLEAN;
+  }
   os.print("\n\n");
+  if (gnu == "--help") {
+    show_usage(os);
+    return EXIT_CLEAN;
+  }
   if (serve_help(rs)) return EXIT_CLEAN;
   show_banner(os);
   os.print("\n");
