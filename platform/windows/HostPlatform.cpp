@@ -10,6 +10,7 @@
 
 #include "platform/BatchInterpreter.h"
 #include "platform/DosPath.h"
+#include "platform/HostCreationWatch.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
 #include "platform/InterpreterKind.h"
@@ -164,19 +165,20 @@ std::optional<std::string> HostPlatform::get_env(std::string_view name) {
   }
 }
 
-// The interpreter to run: COMSPEC (Windows always sets it), else COMMAND.COM
-// along PATH; none: the built-in interpreter runs the text.
-static std::optional<std::string> find_interpreter(HostPlatform& os, HostPaths& paths) {
-  if (auto comspec = os.get_env("COMSPEC"); comspec && !comspec->empty())
-    if (auto program = paths.resolve_file(*comspec)) return program;
-  if (auto path = os.get_env("PATH"))
+// COMSPEC (Windows always sets it), else COMMAND.COM along PATH.
+std::optional<std::string> HostPlatform::interpreter_program() {
+  if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty())
+    if (auto program = paths_->resolve_file(*comspec)) return program;
+  if (auto path = get_env("PATH"))
     for (const auto& dir : batch::path_directories(*path))
-      if (auto program = paths.resolve_file(dir + "\\COMMAND.COM")) return program;
+      if (auto program = paths_->resolve_file(dir + "\\COMMAND.COM")) return program;
   return std::nullopt;
 }
 
 int HostPlatform::run_interpreter(std::string_view text) {
-  std::optional<std::string> program = find_interpreter(*this, *paths_);
+  std::optional<std::string> program = interpreter_program();
+  CompileSteps steps = std::move(steps_);
+  steps_.clear();
   std::fflush(stdout);
   int result;
   if (program) {
@@ -186,16 +188,22 @@ int HostPlatform::run_interpreter(std::string_view text) {
                              ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
     result = r.started ? static_cast<int>(r.exit_code & 0x7fffffff) : -1;
   } else {
-    result = run_builtin_interpreter(*paths_, text);
+    result = run_builtin_interpreter(*paths_, text, steps);
   }
   std::fflush(stdout);
-  paths_->forget_all();
+  paths_->revalidate();
   return result;
 }
 
 bool HostPlatform::interpreter_is_nt() {
-  std::optional<std::string> program = find_interpreter(*this, *paths_);
+  std::optional<std::string> program = interpreter_program();
   return program && is_nt_interpreter(*program, true);
+}
+
+bool HostPlatform::interpreter_is_builtin() { return !interpreter_program(); }
+
+std::unique_ptr<CreationWatch> HostPlatform::watch_current_directory() {
+  return std::make_unique<HostCreationWatch>();
 }
 
 void HostPlatform::print(std::string_view text) {

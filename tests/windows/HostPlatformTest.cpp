@@ -87,6 +87,18 @@ TEST_F(WindowsHostPlatform, RunsComspecWithSlashC) {
   EXPECT_TRUE(os.find_first("WHO.TXT"));
 }
 
+TEST_F(WindowsHostPlatform, WatchSeesNamesMadeOrMovedInByOtherProcesses) {
+  write_file(dir.at("OLD.TXT"), "");
+  write_file(dir.at("TRELKPER.BAT"), "@Echo off\r\nEcho x>tkdummy.tk$\r\nRen OLD.TXT MOVED.TXT\r\n");
+  platform::HostPlatform os;
+  auto watch = os.watch_current_directory();
+  ASSERT_EQ(os.run_interpreter("TRELKPER"), 0);
+  EXPECT_EQ(watch->appeared("TKDUMMY.TK$"), true);
+  EXPECT_EQ(watch->appeared("moved.txt"), true);
+  EXPECT_EQ(watch->appeared("OLD.TXT"), false);
+  EXPECT_EQ(watch->appeared("TRELKPER.BAT"), false);  // made before the watch began
+}
+
 TEST_F(WindowsHostPlatform, WithoutAnInterpreterTheBuiltInOneRuns) {
   env.set("COMSPEC", dir.at("NONE\\COMMAND.COM"));
   env.set("PATH", dir.path());

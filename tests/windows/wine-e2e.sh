@@ -77,6 +77,7 @@ crlf 'PROCEDURE Util' '  ERROR here' >"$p/UTIL.PRG"
 run_in "$p" trelk.exe PROJ
 out=$(text "$p")
 expect "compile that fails: errors line" contains "$out" "*********** ERRORS FOUND DURING COMPILATION *********"
+expect "compile that fails: exit status 2" test "$status" -eq 2
 expect "compile that fails: broken object erased" test ! -e "$p/OBJ/UTIL.OBJ"
 expect "compile that fails: link skipped" test ! -e "$p/HELLO.EXE"
 expect "compile that fails: the good object stays" test -f "$p/OBJ/MAIN.OBJ"
@@ -98,6 +99,7 @@ crlf 'ERROR' >"$r/BAD.C"
 run_in "$r" trelk.exe PROJ
 out=$(text "$r")
 expect "rule step that fails: errors line" contains "$out" "ERRORS FOUND DURING COMPILATION"
+expect "rule step that fails: exit status 2" test "$status" -eq 2
 expect "rule step that fails: its own erase line still fires" test ! -e "$r/OBJ/BAD.OBJ"
 expect "rule step that fails: the good object stays" test -f "$r/OBJ/GOOD.OBJ"
 expect "rule step that fails: link skipped" test ! -e "$r/HELLO.EXE"
