@@ -138,11 +138,17 @@ TEST_F(DosPrograms, InputComesFromTheLinesFileElseIsEmpty) {
 TEST_F(DosPrograms, EnvironmentReachesTheProgramWithoutTheHostsOwn) {
   env.set("LIB", "C:\\LIB;D:\\MORE");
   env.set("HOME", "/root");
+  // PATH: the program's own directory (TOOL.COM lies outside, on a drive of
+  // its own: Y:), then the PATH directories a drive reaches, in either spelling.
+  fs::create_directories(top.at("cdrive/BIN"));
+  fs::create_directories(top.at("cdrive/MORE"));
+  env.set("TRELK_DRIVE_C", top.at("cdrive"));
+  env.set("PATH", "C:\\BIN;" + tools + ":/usr/bin:" + top.at("cdrive/more") + ":/bin");
   write_file(in_project("STEPS.BAT"), dos_text("@echo off\nset CLIPPER=F25 50%%\n"
-                                                "TOOL env CLIPPER env LIB env HOME env TRELK_DOS_TIMEOUT >ENV.TXT\n"));
+                                                "TOOL env CLIPPER env LIB env HOME env TRELK_DOS_TIMEOUT env PATH >ENV.TXT\n"));
   EXPECT_EQ(run("STEPS"), 0) << console;
   EXPECT_EQ(read_file(in_project("ENV.TXT")).value_or("<none>"),
-            "F25 50%\r\nC:\\LIB;D:\\MORE\r\n<unset>\r\n<unset>\r\n");
+            "F25 50%\r\nC:\\LIB;D:\\MORE\r\n<unset>\r\n<unset>\r\nY:\\;C:\\BIN;C:\\MORE\r\n");
 }
 
 TEST_F(DosPrograms, LinkerStandInReadsTrelksResponseFile) {
