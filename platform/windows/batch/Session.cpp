@@ -105,11 +105,21 @@ class ProgramCapture {
 
   // Hands what the program wrote to the outputs.
   void collect() {
-    if (out_fd_ >= 0) out_.raw(contents(out_fd_));
-    if (err_fd_ >= 0) console_.raw(contents(err_fd_));
+    if (out_fd_ >= 0) out_.raw(for_output(out_, contents(out_fd_)));
+    if (err_fd_ >= 0) console_.raw(for_output(console_, contents(err_fd_)));
   }
 
  private:
+  // A Windows program ends its lines with CR LF; on the console, whose
+  // C runtime stream adds the CR to every line feed, they go as line feeds.
+  static std::string for_output(const Output& out, std::string data) {
+    if (out.kind() != Output::Kind::Console) return data;
+    std::string lf;
+    lf.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i)
+      if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')) lf.push_back(data[i]);
+    return lf;
+  }
   // A file that lives only while it is open, mostly in memory.
   static int memory_file() {
     static std::atomic<unsigned> serial{0};
