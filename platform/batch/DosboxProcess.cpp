@@ -10,7 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -37,14 +38,17 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 // Whether the process catches SIGINT (the SigCgt mask of /proc/PID/status).
 bool catches_sigint(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 7, "SigCgt:") != 0) continue;
-    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-    return (mask >> (SIGINT - 1)) & 1;
-  }
-  return false;
+  int fd = ::open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string status;
+  char buf[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buf, sizeof buf)) > 0) status.append(buf, static_cast<std::size_t>(got));
+  ::close(fd);
+  std::size_t at = status.find("\nSigCgt:");
+  if (at == std::string::npos) return false;
+  unsigned long long mask = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+  return (mask >> (SIGINT - 1)) & 1;
 }
 
 }  // namespace

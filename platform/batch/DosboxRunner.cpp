@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "platform/DosPath.h"
 #include "platform/HostFile.h"
@@ -29,8 +30,12 @@ namespace {
 
 // The time limit of one program when TRELK_DOS_TIMEOUT does not set one.
 constexpr long DEFAULT_TIMEOUT_SECONDS = 600;
+// Longer limits are taken as this one (a year), which no clock arithmetic overflows.
+constexpr long MAX_TIMEOUT_SECONDS = 365L * 24 * 3600;
 // DOS hands a program at most this much command tail (127 bytes with the CR).
 constexpr std::size_t MAX_TAIL = 126;
+// The longest PATH handed to a DOS program (COMMAND.COM's line limit).
+constexpr std::size_t MAX_PATH_VALUE = 122;
 
 // The variables that belong to the host, or that DOSBox sets up itself;
 // they are not handed to the DOS program.
@@ -63,7 +68,7 @@ long timeout_seconds(const Environment& env) {
   errno = 0;
   long value = std::strtol(text->c_str(), &end, 10);
   if (errno != 0 || *end != '\0' || value <= 0) return DEFAULT_TIMEOUT_SECONDS;
-  return value;
+  return value < MAX_TIMEOUT_SECONDS ? value : MAX_TIMEOUT_SECONDS;
 }
 
 // A directory of our own for one run, removed with everything in it.
@@ -86,6 +91,20 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// DOSBox's own environment: the interpreter's, without a window or sound,
+// and with a home of its own, so that it reads and writes nothing of the user's.
+std::vector<std::string> dosbox_environment(const Environment& env, const std::string& home) {
+  const std::string ours[] = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + home};
+  std::vector<std::string> out;
+  for (const std::string& entry : env.to_strings()) {
+    bool replaced = false;
+    for (const std::string& o : ours) replaced = replaced || entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+    if (!replaced) out.push_back(entry);
+  }
+  for (const std::string& o : ours) out.push_back(o);
+  return out;
+}
 
 // A line of DOSBox's autoexec is a batch line: percent signs are doubled.
 std::string batch_text(std::string_view text) {
@@ -170,8 +189,36 @@ std::string set_lines(const Environment& env) {
   return out;
 }
 
+// The DOS program's PATH: its own directory, then every directory of the
+// interpreter's PATH (written either way) that one of its drives reaches, so
+// that a compiler finds the passes and tools it starts itself.
+std::string dos_path_value(HostPaths& paths, const DosDriveMap& drives, const std::string& program_dos_name,
+                           const Environment& env) {
+  std::vector<std::string> dirs;
+  dirs.push_back(program_dos_name.substr(0, program_dos_name.find_last_of('\\') + 1));
+  if (dirs.back().size() > 3) dirs.back().pop_back();  // "C:\BIN", but "C:\"
+  if (auto path = env.get("PATH")) {
+    for (const std::string& entry : path_directories(*path)) {
+      auto host = paths.resolve_existing(entry);
+      if (!host || !is_directory(*host)) continue;
+      auto name = drives.dos_name(*host);
+      if (!name) continue;
+      bool seen = false;
+      for (const std::string& d : dirs) seen = seen || d == *name;
+      if (!seen) dirs.push_back(*name);
+    }
+  }
+  std::string value;
+  for (const std::string& d : dirs) {
+    if (value.size() + d.size() + 1 > MAX_PATH_VALUE) break;
+    if (!value.empty()) value.push_back(';');
+    value += d;
+  }
+  return value;
+}
+
 std::string dosbox_config(const DosDriveMap& drives, char scratch, const std::string& scratch_host,
-                          const Environment& env, const std::string& command) {
+                          const Environment& env, const std::string& dos_path, const std::string& command) {
   std::string s(1, scratch);
   std::string conf =
       "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\nwaitonerror=false\n"
@@ -191,6 +238,7 @@ std::string dosbox_config(const DosDriveMap& drives, char scratch, const std::st
   for (const auto& [letter, host] : drives.drives())
     conf += "mount " + std::string(1, letter) + " \"" + batch_text(host) + "\" >NUL\n";
   conf += set_lines(env);
+  conf += "set PATH=" + batch_text(batch_text(dos_path)) + "\n";
   conf += s + ":\\EXITCODE.COM " + s + ":\\GO.TXT\n";
   conf += std::string(1, drives.current_drive()) + ":\n";
   if (!drives.current_directory().empty()) conf += "cd " + drives.current_directory() + "\n";
@@ -253,6 +301,14 @@ std::optional<int> read_exit_code(const std::string& path) {
   }
   if (value > 255) return std::nullopt;
   return value;
+}
+
+// The last line of a text that is not blank, without its line end.
+std::string last_line(const std::string& text) {
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  if (end == std::string::npos) return "";
+  std::size_t start = text.find_last_of("\r\n", end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 bool copy_input(int in_fd, const std::string& path) {
@@ -344,16 +400,14 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
     }
   }
   std::string conf_path = scratch.at("DOSBOX.CNF");
-  if (!write_host_file(conf_path, dosbox_config(drives, scratch_drive, scratch.path(), env,
+  std::string dos_path = dos_path_value(paths, drives, command, env);
+  if (!write_host_file(conf_path, dosbox_config(drives, scratch_drive, scratch.path(), env, dos_path,
                                                  batch_text(command + tail)))) {
     out.line(shown + " not run: no room for DOSBox's work files");
     return 255;
   }
 
-  std::vector<std::string> environment = env.to_strings();
-  environment.push_back("SDL_VIDEODRIVER=dummy");
-  environment.push_back("SDL_AUDIODRIVER=dummy");
-  environment.push_back("HOME=" + scratch.path());  // DOSBox reads and writes nothing of the user's
+  std::vector<std::string> environment = dosbox_environment(env, scratch.path());
 
   long limit = timeout_seconds(env);
   OutputRelay relay(scratch.at("OUT.TXT"), out);
@@ -382,7 +436,8 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
       relay.reset();
       continue;
     }
-    out.line(shown + ": DOSBox ended before the program did");
+    std::string said = last_line(read_host_file(scratch.at("DOSBOX.LOG")).value_or(""));
+    out.line(shown + ": DOSBox ended before the program did" + (said.empty() ? "" : " (DOSBox: " + said + ")"));
     break;
   }
   paths.forget_all();

@@ -7,6 +7,7 @@
 #include "trelk/core/LineReader.h"
 #include "trelk/core/ObjectDirectory.h"
 #include "trelk/core/SpacerLine.h"
+#include "trelk/steps/ErrorMarker.h"
 
 namespace trelk {
 
@@ -40,7 +41,7 @@ void clipper_step(RunState& rs) {
   text += rs.flags.redirect_compile ? ">>.\\TRELK.OUT\n" : "\n";
 
   if (!syntax) {
-    text += "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n";
+    text += "If ERRORLEVEL 1 " + std::string(error_marker_command(rs)) + "\n";
     text += "If ERRORLEVEL 1 Erase " + (places_object ? object_dir : std::string(".")) + "\\" +
             name + ".OBJ >NUL:\n";
     // A Clipper that cannot place its object makes it here; move it over.
