@@ -94,7 +94,10 @@ std::string step_banner(const RunState& rs, bool checking_syntax) {
   return line;
 }
 
-void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
+namespace {
+
+// Writes the lines of one step.
+void write_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
   write_batch(rs, SPACER_LINE);
 
   rs.step.dir = dir;
@@ -124,6 +127,16 @@ void compile_step(RunState& rs, std::string_view dir, std::string_view name, std
     return;
   }
   report_error(rs, compose("No %s found for current extension: %s", {"EXT", selecting}));
+}
+
+}  // namespace
+
+void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
+  // The step's lines are noted so that the interpreter can run steps side by side.
+  const std::size_t first = rs.run.batch_stream ? rs.run.batch_stream->lines() : 0;
+  write_step(rs, dir, name, ext);
+  const std::size_t end = rs.run.batch_stream ? rs.run.batch_stream->lines() : 0;
+  if (end > first) rs.step.written.push_back({first, end - 1});
 }
 
 }  // namespace trelk
