@@ -7,9 +7,9 @@
 
 namespace platform {
 
-// The host's watch on the current directory: inotify on Linux (creations and
-// moves into the directory only, so a busy build cannot flood it); on other
-// hosts it cannot tell.
+// The host's watch on the current directory: inotify on Linux,
+// ReadDirectoryChangesW on Windows (file creations and names moved in only,
+// so a busy build cannot flood it); elsewhere it cannot tell.
 class HostCreationWatch : public CreationWatch {
  public:
   HostCreationWatch();
@@ -20,10 +20,12 @@ class HostCreationWatch : public CreationWatch {
   std::optional<bool> appeared(std::string_view dos_name) override;
 
  private:
+  // The system's side of the watch; null when it could not be set up.
+  struct Source;
   // Takes the events queued so far.
   void drain();
 
-  int fd_ = -1;
+  std::unique_ptr<Source> source_;
   bool lost_ = false;
   std::set<std::string> names_;  // upper-cased names that appeared
 };

@@ -30,6 +30,8 @@ namespace {
 
 // The time limit of one program when TRELK_DOS_TIMEOUT does not set one.
 constexpr long DEFAULT_TIMEOUT_SECONDS = 600;
+// Longer limits are taken as this one (a year), which no clock arithmetic overflows.
+constexpr long MAX_TIMEOUT_SECONDS = 365L * 24 * 3600;
 // DOS hands a program at most this much command tail (127 bytes with the CR).
 constexpr std::size_t MAX_TAIL = 126;
 // The longest PATH handed to a DOS program (COMMAND.COM's line limit).
@@ -66,7 +68,7 @@ long timeout_seconds(const Environment& env) {
   errno = 0;
   long value = std::strtol(text->c_str(), &end, 10);
   if (errno != 0 || *end != '\0' || value <= 0) return DEFAULT_TIMEOUT_SECONDS;
-  return value;
+  return value < MAX_TIMEOUT_SECONDS ? value : MAX_TIMEOUT_SECONDS;
 }
 
 // A directory of our own for one run, removed with everything in it.
@@ -89,6 +91,20 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// DOSBox's own environment: the interpreter's, without a window or sound,
+// and with a home of its own, so that it reads and writes nothing of the user's.
+std::vector<std::string> dosbox_environment(const Environment& env, const std::string& home) {
+  const std::string ours[] = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + home};
+  std::vector<std::string> out;
+  for (const std::string& entry : env.to_strings()) {
+    bool replaced = false;
+    for (const std::string& o : ours) replaced = replaced || entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+    if (!replaced) out.push_back(entry);
+  }
+  for (const std::string& o : ours) out.push_back(o);
+  return out;
+}
 
 // A line of DOSBox's autoexec is a batch line: percent signs are doubled.
 std::string batch_text(std::string_view text) {
@@ -391,10 +407,7 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
     return 255;
   }
 
-  std::vector<std::string> environment = env.to_strings();
-  environment.push_back("SDL_VIDEODRIVER=dummy");
-  environment.push_back("SDL_AUDIODRIVER=dummy");
-  environment.push_back("HOME=" + scratch.path());  // DOSBox reads and writes nothing of the user's
+  std::vector<std::string> environment = dosbox_environment(env, scratch.path());
 
   long limit = timeout_seconds(env);
   OutputRelay relay(scratch.at("OUT.TXT"), out);

@@ -55,6 +55,11 @@ class DosPrograms : public ::testing::Test {
     env.set("TMPDIR", tmp);
     env.set("PATH", tools + ":/usr/bin:/bin");
     env.set("TRELK_DOS_TIMEOUT", "30");
+    // The user's own SDL settings must not reach DOSBox (a window, a sound server).
+    env.set("SDL_VIDEODRIVER", "no-such-driver");
+    home = top.at("home");
+    fs::create_directories(home);
+    env.set("HOME", home);
     ready = true;
   }
 
@@ -64,6 +69,7 @@ class DosPrograms : public ::testing::Test {
     EXPECT_TRUE(left.empty()) << "a DOSBox outlived its run";
     for (int pid : left) ::kill(pid, SIGKILL);  // never left running, even when the test fails
     EXPECT_TRUE(hosttest::names_in(tmp).empty()) << "DOSBox's scratch directory was left behind";
+    EXPECT_TRUE(hosttest::names_in(home).empty()) << "DOSBox wrote into the user's home directory";
   }
 
   // Runs one command line ("COMMAND /C line") in the project directory; the
@@ -94,7 +100,7 @@ class DosPrograms : public ::testing::Test {
 
   hosttest::TempDir top;
   hosttest::ScopedEnv env;
-  std::string tools, project, tmp, console;
+  std::string tools, project, tmp, home, console;
   bool ready = false;
 };
 
@@ -137,7 +143,6 @@ TEST_F(DosPrograms, InputComesFromTheLinesFileElseIsEmpty) {
 
 TEST_F(DosPrograms, EnvironmentReachesTheProgramWithoutTheHostsOwn) {
   env.set("LIB", "C:\\LIB;D:\\MORE");
-  env.set("HOME", "/root");
   // PATH: the program's own directory (TOOL.COM lies outside, on a drive of
   // its own: Y:), then the PATH directories a drive reaches, in either spelling.
   fs::create_directories(top.at("cdrive/BIN"));

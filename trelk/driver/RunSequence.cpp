@@ -159,6 +159,7 @@ int decide_outcome(RunState& rs) {
   close_checked(rs, rs.run.batch_stream, "TRELKPER.BAT");
   if (rs.diag.error_flag) return EXIT_REPORTED;
   FailureWatch failures(rs);
+  rs.os.set_compile_steps(rs.step.written);
   const int exit_code = rs.os.run_interpreter("TRELKPER");
   if (exit_code == -1) {
     emit_message(rs, 0, "Internal error: Unable to load COMMAND.COM");
