@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/StateFixture.h"
+#include "trelk/planner/StampPrefetch.h"
+
+namespace {
+
+// Records what the planner hands over to be stamped ahead.
+struct PrefetchRecorder : platform::MemoryPlatform {
+  std::vector<std::vector<std::string>> prefetched;
+  void prefetch_stamps(const std::vector<std::string>& dos_paths) override { prefetched.push_back(dos_paths); }
+};
+
+using trelk_test::crlf;
+
+TEST(StampPrefetch, NamesEverySourceAlongItsListsItsObjectAndEachIncludeOnce) {
+  trelk_test::BasicStateFixture<PrefetchRecorder> f;
+  f.os.set_env("PRG", "P1");
+  f.rs.control.objdir = "OBJ";
+  f.rs.control.fpath = "SRC";
+  f.rs.control.ipath = "INC;INC2";
+  f.rs.control.ldir = "LIB";
+  f.open_input("CMD.TKL", crlf("{FILE A,B.CLP\n"
+                               "INC H1, H2.CH\n"
+                               "}\n"
+                               "* FILE NOT,A,COMMAND\n"
+                               "\tINC H1\n"
+                               "LFILE L\n"
+                               "FILE C:\\X\\D ANY WORDS\n"
+                               "DOS FILE E\n"));
+  trelk::prefetch_stamps(f.rs);
+  ASSERT_EQ(f.os.prefetched.size(), 1u);
+  const std::vector<std::string> expected = {
+      "A.PRG", "P1\\A.PRG", "SRC\\A.PRG", "OBJ\\A.OBJ",
+      "B.CLP", "P1\\B.CLP", "SRC\\B.CLP", "OBJ\\B.OBJ",
+      "H1.H", "INC\\H1.H", "INC2\\H1.H",
+      "H2.CH", "INC\\H2.CH", "INC2\\H2.CH",
+      "LIB\\L.PRG", "P1\\L.PRG", "SRC\\L.PRG", "OBJ\\L.OBJ",
+      "C:\\X\\D.PRG", "P1\\D.PRG", "SRC\\D.PRG", "OBJ\\D.OBJ",
+  };
+  EXPECT_EQ(f.os.prefetched[0], expected);
+  // Only a hint: nothing was looked up or read for it.
+  EXPECT_TRUE(f.os.stamp_lookups.empty());
+}
+
+TEST(StampPrefetch, StartsWhereTheInterpretationStands) {
+  trelk_test::BasicStateFixture<PrefetchRecorder> f;
+  f.open_input("CMD.TKL", crlf("FILE EARLY\nFILE LATE\n"));
+  f.feed(1);
+  trelk::prefetch_stamps(f.rs);
+  ASSERT_EQ(f.os.prefetched.size(), 1u);
+  EXPECT_EQ(f.os.prefetched[0], (std::vector<std::string>{"LATE.PRG", "LATE.OBJ"}));
+}
+
+}  // namespace
