@@ -18,6 +18,7 @@
 
 #include "platform/DirectoryWatch.h"
 #include "platform/DosPath.h"
+#include "platform/StampBatch.h"
 #include "platform/TaskPool.h"
 
 namespace platform {
@@ -538,6 +539,22 @@ struct HostPaths::Cache {
     return it->second;
   }
 
+  // The listing of a DOS directory path, created unread (stale) when not
+  // cached; null when the path names no directory. Parents are read as the
+  // walk needs them.
+  Listing* unread_directory(std::string_view dos) {
+    if (dos.empty() || dos == ".") return current_listing();
+    bool simple = false;
+    Hit hit = find_simple(dos, simple);
+    if (simple) {
+      if (hit.slot == nullptr || hit.slot->second.kind != Kind::directory) return nullptr;
+      return &unread_child(*hit.dir, *hit.slot);
+    }
+    auto found = walk(dos);
+    if (!found || found->kind != Kind::directory) return nullptr;
+    return &listing(found->host);
+  }
+
   // Brings the watched listings up to date with the events queued since the
   // last time; a listing whose directory went away or was moved, and every
   // watched one when events were lost, is read again at its next lookup.
@@ -930,22 +947,25 @@ std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
   return cache_->stamp(*hit.dir, *hit.slot);
 }
 
-void HostPaths::prefetch(const std::vector<std::string>& dos_paths, TaskPool& pool) {
+void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool) {
   // The walks and the cache's bookkeeping stay on this thread; the pool only
-  // stats entries collected here, each once, and writes to that entry alone.
-  // The directories first: those not read yet are read all at once.
+  // reads the directories collected here and stats their entries, each once,
+  // every task writing to its own listing or entry alone.
+  // First every directory, once: those not read yet are read all at once.
+  std::vector<std::vector<Listing*>> places(batches.size());
+  std::unordered_map<std::string_view, Listing*> directories;
   std::vector<Listing*> unread;
-  std::unordered_map<std::string_view, bool> directories;
-  for (const std::string& dos : dos_paths) {
-    std::size_t cut = dos.find_last_of("\\/");
-    if (cut == std::string::npos || cut == 0) continue;
-    std::string_view dir = std::string_view(dos).substr(0, cut);
-    if (!directories.try_emplace(dir, true).second) continue;
-    bool simple = false;
-    Cache::Hit hit = cache_->find_simple(dir, simple);
-    if (hit.slot == nullptr || hit.slot->second.kind != Kind::directory) continue;
-    Listing& l = cache_->unread_child(*hit.dir, *hit.slot);
-    if (l.stale && std::find(unread.begin(), unread.end(), &l) == unread.end()) unread.push_back(&l);
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    for (const std::string& dos : batches[b].directories) {
+      std::string_view dir(dos);
+      while (!dir.empty() && is_separator(dir.back())) dir.remove_suffix(1);
+      auto [known, fresh] = directories.try_emplace(dir, nullptr);
+      if (fresh) known->second = cache_->unread_directory(dir);
+      if (known->second == nullptr) continue;
+      places[b].push_back(known->second);
+      if (known->second->stale && std::find(unread.begin(), unread.end(), known->second) == unread.end())
+        unread.push_back(known->second);
+    }
   }
   for (Listing* l : unread) cache_->close_handle(*l);
   DirectoryWatch* watch = cache_->watching ? &cache_->watch : nullptr;
@@ -954,15 +974,21 @@ void HostPaths::prefetch(const std::vector<std::string>& dos_paths, TaskPool& po
 
   std::vector<Cache::Hit> todo;
   const std::uint32_t generation = cache_->generation;
-  for (const std::string& dos : dos_paths) {
-    bool simple = false;
-    Cache::Hit hit = cache_->find_simple(dos, simple);
-    if (hit.slot == nullptr) continue;
-    Entry& e = hit.slot->second;
-    // Links are left to the lookup itself, which follows them.
-    if (e.kind != Kind::file || e.link || e.stamp_generation == generation) continue;
-    e.stamp_generation = generation;
-    todo.push_back(hit);
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    for (Listing* dir : places[b]) {
+      if (!dir->ok) continue;
+      for (const std::string& name : batches[b].names) {
+        std::string_view file = lookup_name(name);
+        if (file.empty() || file.find_first_of("\\/") != std::string_view::npos || file == "..") continue;
+        Slot* slot = cache_->find(*dir, file);
+        if (slot == nullptr) continue;
+        Entry& e = slot->second;
+        // Links are left to the lookup itself, which follows them.
+        if (e.kind != Kind::file || e.link || e.stamp_generation == generation) continue;
+        e.stamp_generation = generation;
+        todo.push_back({dir, slot});
+      }
+    }
   }
   if (todo.empty()) return;
   cache_->stamp_count += todo.size();

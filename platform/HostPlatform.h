@@ -25,7 +25,7 @@ class HostPlatform : public Platform {
   std::unique_ptr<TextWriter> create(std::string_view dos_path) override;
   std::optional<FileStamp> find_first(std::string_view dos_path) override;
   bool keeps_stamps() const override { return true; }
-  void prefetch_stamps(const std::vector<std::string>& dos_paths) override;
+  void prefetch_stamps(const std::vector<StampBatch>& batches) override;
   bool remove(std::string_view dos_path) override;
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;

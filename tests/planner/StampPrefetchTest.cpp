@@ -8,10 +8,21 @@
 
 namespace {
 
-// Records what the planner hands over to be stamped ahead.
+// Records what the planner hands over to be stamped ahead, one line per
+// batch: its directories, then its names.
 struct PrefetchRecorder : platform::MemoryPlatform {
   std::vector<std::vector<std::string>> prefetched;
-  void prefetch_stamps(const std::vector<std::string>& dos_paths) override { prefetched.push_back(dos_paths); }
+  void prefetch_stamps(const std::vector<platform::StampBatch>& batches) override {
+    std::vector<std::string> lines;
+    for (const auto& b : batches) {
+      std::string line;
+      for (const auto& d : b.directories) line += "[" + d + "]";
+      line += " ";
+      for (const auto& n : b.names) line += n + " ";
+      lines.push_back(line);
+    }
+    prefetched.push_back(lines);
+  }
 };
 
 using trelk_test::crlf;
@@ -34,12 +45,11 @@ TEST(StampPrefetch, NamesEverySourceAlongItsListsItsObjectAndEachIncludeOnce) {
   trelk::prefetch_stamps(f.rs);
   ASSERT_EQ(f.os.prefetched.size(), 1u);
   const std::vector<std::string> expected = {
-      "A.PRG", "P1\\A.PRG", "SRC\\A.PRG", "OBJ\\A.OBJ",
-      "B.CLP", "P1\\B.CLP", "SRC\\B.CLP", "OBJ\\B.OBJ",
-      "H1.H", "INC\\H1.H", "INC2\\H1.H",
-      "H2.CH", "INC\\H2.CH", "INC2\\H2.CH",
-      "LIB\\L.PRG", "P1\\L.PRG", "SRC\\L.PRG", "OBJ\\L.OBJ",
-      "C:\\X\\D.PRG", "P1\\D.PRG", "SRC\\D.PRG", "OBJ\\D.OBJ",
+      "[OBJ\\] A.OBJ B.OBJ L.OBJ D.OBJ ",
+      "[][P1\\][SRC\\] A.PRG B.CLP ",
+      "[][INC\\][INC2\\] H1.H H2.CH ",
+      "[LIB\\][P1\\][SRC\\] L.PRG ",
+      "[C:\\X\\][P1\\][SRC\\] D.PRG ",
   };
   EXPECT_EQ(f.os.prefetched[0], expected);
   // Only a hint: nothing was looked up or read for it.
@@ -52,7 +62,7 @@ TEST(StampPrefetch, StartsWhereTheInterpretationStands) {
   f.feed(1);
   trelk::prefetch_stamps(f.rs);
   ASSERT_EQ(f.os.prefetched.size(), 1u);
-  EXPECT_EQ(f.os.prefetched[0], (std::vector<std::string>{"LATE.PRG", "LATE.OBJ"}));
+  EXPECT_EQ(f.os.prefetched[0], (std::vector<std::string>{"[] LATE.OBJ ", "[] LATE.PRG "}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/DosPath.h"
 #include "platform/HostPaths.h"
+#include "platform/StampBatch.h"
 #include "platform/ThreadTaskPool.h"
 #include "tests/platform/HostTempDir.h"
 
@@ -231,22 +232,29 @@ TEST_F(HostPathsRevalidate, WatchesTurnedOnLateMissNoChangeMadeBefore) {
 TEST(HostPathsPrefetch, ChangesNoAnswerAndFollowsNoLink) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  std::vector<std::string> dos;
+  platform::StampBatch sources{{"", "SRC\\", "OBJ", "NOPE\\", "SRC\\..\\SRC"}, {}};
+  platform::StampBatch objects{{"OBJ\\"}, {}};
   for (int i = 0; i < 300; ++i) {
     std::string n = std::to_string(i);
     write_file(dir.at("src/s" + n + ".prg"), "x");
     write_file(dir.at("Obj/S" + n + ".OBJ"), "x");
     struct timespec t[2] = {{1'600'000'000 + i, i * 1000}, {1'600'000'000 + i, i * 1000}};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.at("src/s" + n + ".prg").c_str(), t, 0), 0);
-    for (const char* form : {"SRC\\S", "OBJ\\S", "S", "NOPE\\S"}) dos.push_back(form + n + ".PRG");
-    dos.push_back("OBJ\\S" + n + ".OBJ");
+    sources.names.push_back("S" + n + ".PRG");
+    objects.names.push_back("S" + n + ".OBJ");
   }
   write_file(dir.at("target.h"), "x");
   std::filesystem::create_symlink("../target.h", dir.at("src/link.h"));
   std::filesystem::create_directory(dir.at("src/sub.prg"));
-  for (const char* name : {"SRC\\LINK.H", "SRC\\SUB.PRG", "SRC\\..\\SRC\\S1.PRG", "SRC\\", ""}) dos.push_back(name);
+  for (const char* name : {"LINK.H", "SUB.PRG", "..", "S1.PRG\\X", ""}) sources.names.push_back(name);
+  const std::vector<platform::StampBatch> batches = {sources, objects};
   auto before = hosttest::names_in(dir.at("src"));
 
+  // Every name in every directory, as the lookups ask.
+  std::vector<std::string> dos;
+  for (const auto& b : batches)
+    for (const auto& d : b.directories)
+      for (const auto& n : b.names) dos.push_back(d.empty() || d.back() == '\\' ? d + n : d + "\\" + n);
   platform::HostPaths plain;
   std::vector<std::optional<platform::FileStamp>> expected;
   for (const std::string& d : dos) expected.push_back(plain.find_first(d));
@@ -255,7 +263,7 @@ TEST(HostPathsPrefetch, ChangesNoAnswerAndFollowsNoLink) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     platform::HostPaths ahead;
     platform::ThreadTaskPool pool(threads);
-    ahead.prefetch(dos, pool);
+    ahead.prefetch(batches, pool);
     EXPECT_EQ(ahead.stamps_taken(), 600u) << "each plain file once; no link, directory or missing name";
     for (std::size_t i = 0; i < dos.size(); ++i) {
       auto got = ahead.find_first(dos[i]);
