@@ -27,7 +27,7 @@ namespace {
 
 // What a directory entry is; symbolic links and entries the listing could not
 // classify stay `unknown` until a lookup needs to know (one stat, then kept).
-enum class Kind { unknown, file, directory, other };
+enum class Kind : std::uint8_t { unknown, file, directory, other };
 
 struct Listing;
 
@@ -42,6 +42,7 @@ struct Entry {
   bool link = false;
   bool twins = false;  // another name on disk differs from this one only in letter case
   bool has_stamp = false;
+  bool gone = false;  // erased from its table, which keeps the slot until it rebuilds
   std::uint32_t kind_generation = 0;
   std::uint32_t stamp_generation = 0;
   std::int64_t written = 0;
@@ -62,12 +63,10 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 // One entry of a listing: its name as stored on disk (`first`) and what is
-// known of it (`second`).
+// known of it (`second`); one cache line.
 struct Slot {
   std::string first;
   Entry second;
-  std::uint64_t hash = 0;
-  bool gone = false;  // erased: kept only so that the index needs no rebuilding
 };
 
 // A directory's entries, found by name in any letter case: the slots in one
@@ -82,23 +81,24 @@ class EntryTable {
     std::uint64_t h = name_hash(name);
     std::size_t mask = index_.size() - 1;
     for (std::size_t i = h & mask; index_[i] != 0; i = (i + 1) & mask) {
-      Slot& s = slots_[index_[i] - 1];
-      if (s.hash == h && !s.gone && same_name(s.first, name)) return &s;
+      if ((index_[i] >> 32) != (h >> 32)) continue;
+      Slot& s = slots_[(index_[i] & 0xFFFFFFFFu) - 1];
+      if (!s.second.gone && same_name(s.first, name)) return &s;
     }
     return nullptr;
   }
   // Erases a name (in any letter case) when present.
   void erase(std::string_view name) {
     if (Slot* s = find(name)) {
-      s->gone = true;
+      s->second.gone = true;
       --live_;
     }
   }
   // Inserts a name that is not present.
   void insert(std::string name, const Entry& entry) {
     if ((slots_.size() + 1) * 2 > index_.size()) rebuild(std::max<std::size_t>(16, live_ * 4));
-    slots_.push_back(Slot{std::move(name), entry, 0, false});
-    slots_.back().hash = name_hash(slots_.back().first);
+    slots_.push_back(Slot{std::move(name), entry});
+    slots_.back().second.gone = false;
     place(slots_.size() - 1);
     ++live_;
   }
@@ -109,11 +109,10 @@ class EntryTable {
     live_ = 0;
   }
   // Adds a name as a directory listing gives it; index_listed() then indexes them all.
-  void add_listed(std::string_view name, const Entry& entry) { slots_.push_back(Slot{std::string(name), entry, 0, false}); }
+  void add_listed(std::string_view name, const Entry& entry) { slots_.push_back(Slot{std::string(name), entry}); }
   // Indexes the listed names. Names that differ only in letter case: the
   // same one wins every run (the lower in byte order).
   void index_listed() {
-    for (Slot& s : slots_) s.hash = name_hash(s.first);
     live_ = slots_.size();
     rebuild(slots_.size() * 2);
   }
@@ -123,7 +122,7 @@ class EntryTable {
   void rebuild(std::size_t room) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (!slots_[i].gone) {
+      if (!slots_[i].second.gone) {
         if (kept != i) slots_[kept] = std::move(slots_[i]);
         ++kept;
       }
@@ -132,33 +131,37 @@ class EntryTable {
     while (size < room || size < kept * 2) size *= 2;
     index_.assign(size, 0);
     for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (!slots_[i].gone) place(i);
+      if (!slots_[i].second.gone) place(i);
     live_ = 0;
-    for (const Slot& s : slots_) live_ += s.gone ? 0 : 1;
+    for (const Slot& s : slots_) live_ += s.second.gone ? 0 : 1;
   }
   // Indexes one slot; a case twin already indexed keeps its place or loses it.
   void place(std::size_t slot) {
     Slot& s = slots_[slot];
+    std::uint64_t h = name_hash(s.first);
+    std::uint64_t tagged = (h & 0xFFFFFFFF00000000u) | static_cast<std::uint32_t>(slot + 1);
     std::size_t mask = index_.size() - 1;
-    std::size_t i = s.hash & mask;
+    std::size_t i = h & mask;
     for (; index_[i] != 0; i = (i + 1) & mask) {
-      Slot& other = slots_[index_[i] - 1];
-      if (other.gone || other.hash != s.hash || !same_name(other.first, s.first)) continue;
+      if ((index_[i] >> 32) != (h >> 32)) continue;
+      Slot& other = slots_[(index_[i] & 0xFFFFFFFFu) - 1];
+      if (other.second.gone || !same_name(other.first, s.first)) continue;
       if (s.first < other.first) {
-        other.gone = true;
-        index_[i] = static_cast<std::uint32_t>(slot + 1);
+        other.second.gone = true;
+        index_[i] = tagged;
         s.second.twins = true;
       } else {
-        s.gone = true;
+        s.second.gone = true;
         other.second.twins = true;
       }
       return;
     }
-    index_[i] = static_cast<std::uint32_t>(slot + 1);
+    index_[i] = tagged;
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::uint32_t> index_;  // 0: free, else a slot's position + 1
+  // Free (0), or the upper half of the name's hash and the slot's position + 1.
+  std::vector<std::uint64_t> index_;
   std::size_t live_ = 0;
 };
 

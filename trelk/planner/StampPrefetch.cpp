@@ -66,22 +66,21 @@ void prefetch_stamps(RunState& rs) {
 
   // One batch per kind of name and own directory: the directories once, the names many.
   std::vector<platform::StampBatch> batches;
-  std::vector<std::unordered_set<std::string>> seen;
   std::unordered_map<std::string, std::size_t> batch_of;
   auto batch = [&](char kind, const std::string& own, const std::vector<std::string>* lists) -> std::size_t {
     auto [slot, fresh] = batch_of.try_emplace(kind + own, batches.size());
     if (fresh) {
       batches.emplace_back();
-      seen.emplace_back();
       batches.back().directories.push_back(own);
       if (lists != nullptr)
         batches.back().directories.insert(batches.back().directories.end(), lists->begin(), lists->end());
     }
     return slot->second;
   };
-  auto add = [&](std::size_t b, std::string file) {
-    if (seen[b].insert(file).second) batches[b].names.push_back(std::move(file));
-  };
+  // A name named twice costs the platform only a lookup: only include
+  // names, each named by many sources, are passed once.
+  auto add = [&](std::size_t b, std::string file) { batches[b].names.push_back(std::move(file)); };
+  std::unordered_set<std::string_view> includes_seen;
   const std::size_t objects = batch('O', object_dir, nullptr);
 
   std::string_view rest(text);
@@ -108,6 +107,7 @@ void prefetch_stamps(RunState& rs) {
       list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
       if (comma == std::string_view::npos) name = name.substr(0, name.find_first_of(" \t"));
       if (name.empty()) continue;
+      if (kind == Names::include && !includes_seen.insert(name).second) continue;
       NameParts parts = split_name(name);
       if (parts.base.empty()) continue;
       std::string own = parts.drive + parts.directory;
