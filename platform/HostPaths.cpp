@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,6 +33,21 @@ enum class Kind : std::uint8_t { unknown, file, directory, other };
 
 struct Listing;
 
+// Where taking an entry's stamp ahead stands: the pool's threads and the
+// cache's own thread both take from the queue, and whoever claims an entry
+// stats it; `look_again` when it was no plain file (the lookup then decides).
+enum Fetch : std::uint8_t { FETCH_NONE, FETCH_QUEUED, FETCH_CLAIMED, FETCH_DONE, FETCH_LOOK_AGAIN };
+struct FetchState {
+  std::atomic<std::uint8_t> value{FETCH_NONE};
+  FetchState() = default;
+  // Copied only on the cache's own thread, with no fetch running.
+  FetchState(const FetchState& o) : value(o.value.load(std::memory_order_relaxed)) {}
+  FetchState& operator=(const FetchState& o) {
+    value.store(o.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
+};
+
 // One entry of a cached listing (its name as stored on disk is the key).
 // `link` when the kind was (or must be) found by following a symbolic link,
 // which can be pointed elsewhere without the directory changing: such a kind
@@ -43,6 +60,7 @@ struct Entry {
   bool twins = false;  // another name on disk differs from this one only in letter case
   bool has_stamp = false;
   bool gone = false;  // erased from its table, which keeps the slot until it rebuilds
+  FetchState fetch;   // for the stamp of stamp_generation
   std::uint32_t kind_generation = 0;
   std::uint32_t stamp_generation = 0;
   std::int64_t written = 0;
@@ -108,6 +126,8 @@ class EntryTable {
     index_.clear();
     live_ = 0;
   }
+  // Makes room for about n names ahead of a listing.
+  void reserve(std::size_t n) { slots_.reserve(n); }
   // Adds a name as a directory listing gives it; index_listed() then indexes them all.
   void add_listed(std::string_view name, const Entry& entry) { slots_.push_back(Slot{std::string(name), entry}); }
   // Indexes the listed names. Names that differ only in letter case: the
@@ -406,11 +426,23 @@ struct HostPaths::Cache {
   DirectoryWatch watch;
   std::unordered_map<int, std::vector<std::string>> watched;  // watch -> listed directories
   bool watching = true;  // new listings get a watch (watch_directories)
+  // The stamps being taken ahead on a pool, while the planner goes on: every
+  // change to the tables or the listings waits for them first (settle_fetch).
+  TaskPool* fetching = nullptr;
+  std::vector<std::pair<Listing*, Slot*>> fetch_list;
+
+  void settle_fetch() {
+    if (fetching == nullptr) return;
+    fetching->finish();
+    fetching = nullptr;
+    fetch_list.clear();
+  }
+
+  ~Cache() { settle_fetch(); }
   // The last stamp converted to DOS words: files written in one second share it.
   std::int64_t converted_second = -1;
   FileStamp converted;
 
-  ~Cache() = default;
 
   void forget_directory() {
     forget_current_directory();
@@ -425,6 +457,7 @@ struct HostPaths::Cache {
   }
 
   void drop_all() {
+    settle_fetch();
     for (auto& [dir, l] : listings) close_handle(l);
     listings.clear();
     forget_directory();
@@ -462,6 +495,7 @@ struct HostPaths::Cache {
   // Reads a directory into its listing. The state is taken first: a change
   // made while reading then shows as a difference at the next revalidate().
   void read_listing(Listing& l) {
+    settle_fetch();
     close_handle(l);
     read_entries(l, watching ? &watch : nullptr);
     finish_reading(l);
@@ -488,6 +522,11 @@ struct HostPaths::Cache {
       return;
     }
     l.ok = true;
+    // A directory's size grows with its names (some 20 to 30 bytes each on
+    // the usual file systems): room for them all at once, not by doubling.
+    struct stat own;
+    if (::fstat(::dirfd(d), &own) == 0 && own.st_size > 0)
+      l.entries.reserve(std::min<std::size_t>(static_cast<std::size_t>(own.st_size) / 20, 1u << 22));
     while (struct dirent* e = ::readdir(d)) {
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
@@ -652,15 +691,50 @@ struct HostPaths::Cache {
   // Probes one directory for a DOS name.
   Slot* probe(const std::string& dir, std::string_view name) { return find(listing(dir), name); }
 
-  // The DOS stamp of a normal file's entry, stat'ed once per generation.
+  // Takes a queued entry's stamp, on whichever thread claimed it: a plain
+  // file's time, without following a link.
+  static void fetch_one(const Listing& l, Slot& slot) {
+    Entry& e = slot.second;
+    struct stat st;
+    bool plain = stat_entry(l, slot.first, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode);
+    if (plain) {
+      e.has_stamp = true;
+      e.written = nanoseconds(st.st_mtim);
+    }
+    e.fetch.value.store(plain ? FETCH_DONE : FETCH_LOOK_AGAIN, std::memory_order_release);
+  }
+
+  // Claims and takes a queued entry's stamp unless another thread has.
+  static void claim(const Listing& l, Slot& slot) {
+    std::uint8_t queued = FETCH_QUEUED;
+    if (slot.second.fetch.value.compare_exchange_strong(queued, FETCH_CLAIMED, std::memory_order_acq_rel))
+      fetch_one(l, slot);
+  }
+
+  // The DOS stamp of a normal file's entry, stat'ed once per generation
+  // (by the pool, when it was taken ahead).
   std::optional<FileStamp> stamp(const Listing& l, Slot& slot) {
     Entry& e = slot.second;
-    if (e.stamp_generation != generation) {
+    bool fresh = e.stamp_generation != generation;
+    if (!fresh) {
+      std::uint8_t f = e.fetch.value.load(std::memory_order_acquire);
+      if (f == FETCH_QUEUED) {
+        claim(l, slot);
+        f = e.fetch.value.load(std::memory_order_acquire);
+      }
+      while (f == FETCH_CLAIMED) {
+        std::this_thread::yield();
+        f = e.fetch.value.load(std::memory_order_acquire);
+      }
+      fresh = f == FETCH_LOOK_AGAIN;
+    }
+    if (fresh) {
       ++stamp_count;
       struct stat st;
       e.has_stamp = stat_entry(l, slot.first, st, 0) && S_ISREG(st.st_mode);
       if (e.has_stamp) e.written = nanoseconds(st.st_mtim);
       e.stamp_generation = generation;
+      e.fetch.value.store(FETCH_NONE, std::memory_order_relaxed);
     }
     if (!e.has_stamp) return std::nullopt;
     return dos_stamp(e.written);
@@ -848,6 +922,7 @@ std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_pa
 }
 
 void HostPaths::note_created(const std::string& host_path) {
+  cache_->settle_fetch();
   auto path = normalise_host(host_path);
   if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
@@ -865,6 +940,7 @@ void HostPaths::note_created(const std::string& host_path) {
 }
 
 void HostPaths::note_removed(const std::string& host_path) {
+  cache_->settle_fetch();
   auto path = normalise_host(host_path);
   if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
@@ -885,6 +961,7 @@ void HostPaths::note_removed(const std::string& host_path) {
 }
 
 void HostPaths::note_written(const std::string& host_path) {
+  cache_->settle_fetch();
   auto path = normalise_host(host_path);
   if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
@@ -893,6 +970,7 @@ void HostPaths::note_written(const std::string& host_path) {
 }
 
 void HostPaths::revalidate() {
+  cache_->settle_fetch();
   cache_->apply_watch_events();
   for (auto& [dir, l] : cache_->listings) {
     if (l.stale) continue;
@@ -916,6 +994,7 @@ void HostPaths::revalidate() {
 
 void HostPaths::watch_directories(bool on) {
   Cache& c = *cache_;
+  c.settle_fetch();
   if (on == c.watching) return;
   c.watching = on;
   if (!on) return;
@@ -951,6 +1030,7 @@ std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
 }
 
 void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool) {
+  cache_->settle_fetch();
   // The walks and the cache's bookkeeping stay on this thread; the pool only
   // reads the directories collected here and stats their entries, each once,
   // every task writing to its own listing or entry alone.
@@ -975,7 +1055,7 @@ void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool)
   pool.run(unread.size(), [&unread, watch](std::size_t i) { Cache::read_entries(*unread[i], watch); }, 1);
   for (Listing* l : unread) cache_->finish_reading(*l);
 
-  std::vector<Cache::Hit> todo;
+  std::vector<std::pair<Listing*, Slot*>>& todo = cache_->fetch_list;
   const std::uint32_t generation = cache_->generation;
   for (std::size_t b = 0; b < batches.size(); ++b) {
     for (Listing* dir : places[b]) {
@@ -989,22 +1069,18 @@ void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool)
         // Links are left to the lookup itself, which follows them.
         if (e.kind != Kind::file || e.link || e.stamp_generation == generation) continue;
         e.stamp_generation = generation;
-        todo.push_back({dir, slot});
+        e.has_stamp = false;
+        e.fetch.value.store(FETCH_QUEUED, std::memory_order_relaxed);
+        todo.emplace_back(dir, slot);
       }
     }
   }
   if (todo.empty()) return;
   cache_->stamp_count += todo.size();
-  pool.run(todo.size(), [&todo](std::size_t i) {
-    const Cache::Hit& hit = todo[i];
-    Entry& e = hit.slot->second;
-    struct stat st;
-    e.has_stamp = Cache::stat_entry(*hit.dir, hit.slot->first, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode);
-    if (e.has_stamp)
-      e.written = nanoseconds(st.st_mtim);
-    else
-      e.stamp_generation = 0;  // not a plain file now: the lookup decides
-  }, 64);
+  // The stats go on while the planner works: a lookup that comes first
+  // claims the entry and stats it itself.
+  cache_->fetching = &pool;
+  pool.start(todo.size(), [&todo](std::size_t i) { Cache::claim(*todo[i].first, *todo[i].second); }, 64);
 }
 
 std::size_t HostPaths::listings() const { return cache_->listing_count; }
