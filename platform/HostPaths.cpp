@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -427,7 +428,8 @@ struct HostPaths::Cache {
   std::unordered_map<int, std::vector<std::string>> watched;  // watch -> listed directories
   bool watching = true;  // new listings get a watch (watch_directories)
   // The stamps being taken ahead on a pool, while the planner goes on: every
-  // change to the tables or the listings waits for them first (settle_fetch).
+  // change to the tables, or that makes a listing stale, waits for them
+  // first (settle_fetch).
   TaskPool* fetching = nullptr;
   std::vector<std::pair<Listing*, Slot*>> fetch_list;
 
@@ -440,13 +442,30 @@ struct HostPaths::Cache {
 
   ~Cache() { settle_fetch(); }
   // The last stamp converted to DOS words: files written in one second share it.
-  std::int64_t converted_second = -1;
-  FileStamp converted;
+  // Recent stamps converted to DOS words, by second: files written in one
+  // second share them, and sources and objects come by turns.
+  struct Converted {
+    std::int64_t second = -1;
+    FileStamp stamp;
+  };
+  std::array<Converted, 8> converted;
+  // The listings recent lookups ended in, by the directory part of their
+  // DOS path as written: a run asks for many names in a few directories.
+  struct RecentDirectory {
+    std::string text;
+    Listing* listing = nullptr;
+  };
+  std::array<RecentDirectory, 4> recent;
+  std::size_t recent_next = 0;
+  void forget_recent() {
+    for (RecentDirectory& r : recent) r.listing = nullptr;
+  }
 
 
   void forget_directory() {
     forget_current_directory();
     cwd_listing = nullptr;
+    forget_recent();
   }
 
   void close_handle(Listing& l) {
@@ -494,8 +513,10 @@ struct HostPaths::Cache {
 
   // Reads a directory into its listing. The state is taken first: a change
   // made while reading then shows as a difference at the next revalidate().
+  // Stamps taken ahead belong to listings read before and not stale since
+  // (only what settles them first makes listings stale), so reading one
+  // needs no waiting for them.
   void read_listing(Listing& l) {
-    settle_fetch();
     close_handle(l);
     read_entries(l, watching ? &watch : nullptr);
     finish_reading(l);
@@ -693,10 +714,15 @@ struct HostPaths::Cache {
 
   // Takes a queued entry's stamp, on whichever thread claimed it: a plain
   // file's time, without following a link.
-  static void fetch_one(const Listing& l, Slot& slot) {
+  static void fetch_one(const Listing& l, Slot& slot) noexcept {
     Entry& e = slot.second;
     struct stat st;
-    bool plain = stat_entry(l, slot.first, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode);
+    bool plain = false;
+    try {
+      plain = stat_entry(l, slot.first, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode);
+    } catch (...) {
+      // No memory for a path: the lookup takes the stamp itself.
+    }
     if (plain) {
       e.has_stamp = true;
       e.written = nanoseconds(st.st_mtim);
@@ -743,16 +769,17 @@ struct HostPaths::Cache {
   // A host time as DOS words (local time) with the full-precision time kept.
   FileStamp dos_stamp(std::int64_t written) {
     std::int64_t second = written >= 0 ? written / 1000000000 : -((-written + 999999999) / 1000000000);
-    if (second != converted_second) {
+    Converted& c = converted[static_cast<std::uint64_t>(second) % converted.size()];
+    if (c.second != second) {
       std::time_t t = static_cast<std::time_t>(second);
       std::tm local{};
-      converted = FileStamp{};
+      c.stamp = FileStamp{};
       if (::localtime_r(&t, &local) != nullptr)
-        converted = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                               local.tm_sec);
-      converted_second = second;
+        c.stamp = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                             local.tm_sec);
+      c.second = second;
     }
-    FileStamp out = converted;
+    FileStamp out = c.stamp;
     out.written_ns = written;
     return out;
   }
@@ -771,6 +798,21 @@ struct HostPaths::Cache {
       return {};
     if (dos.find('\0') != std::string_view::npos) return {};
     simple = true;
+    // A directory part walked before: only the last name is left to find.
+    std::size_t cut = dos.find_last_of("\\/");
+    std::string_view last = cut == std::string_view::npos ? dos : dos.substr(cut + 1);
+    bool plain_last = !last.empty() && last != "." && last != "..";
+    if (cut != std::string_view::npos && plain_last) {
+      std::string_view part = dos.substr(0, cut);
+      for (RecentDirectory& r : recent) {
+        if (r.listing == nullptr || r.listing->stale || r.text != part) continue;
+        std::string_view name = lookup_name(last);
+        if (name.empty()) return {};
+        Slot* slot = find(*r.listing, name);
+        if (slot == nullptr) return {};
+        return {r.listing, slot};
+      }
+    }
     Listing* dir = current_listing();
     if (dir == nullptr) return {};
     Slot* slot = nullptr;
@@ -795,6 +837,11 @@ struct HostPaths::Cache {
       if (more && slot->second.kind != Kind::directory) return {};
     }
     if (slot == nullptr) simple = false;  // "." alone names the directory itself
+    if (slot != nullptr && cut != std::string_view::npos && plain_last) {
+      RecentDirectory& r = recent[recent_next++ % recent.size()];
+      r.text.assign(dos.substr(0, cut));
+      r.listing = dir;
+    }
     return {dir, slot};
   }
 
@@ -923,6 +970,7 @@ std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_pa
 
 void HostPaths::note_created(const std::string& host_path) {
   cache_->settle_fetch();
+  cache_->forget_recent();
   auto path = normalise_host(host_path);
   if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
@@ -941,6 +989,7 @@ void HostPaths::note_created(const std::string& host_path) {
 
 void HostPaths::note_removed(const std::string& host_path) {
   cache_->settle_fetch();
+  cache_->forget_recent();
   auto path = normalise_host(host_path);
   if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
@@ -995,6 +1044,7 @@ void HostPaths::revalidate() {
 void HostPaths::watch_directories(bool on) {
   Cache& c = *cache_;
   c.settle_fetch();
+  c.forget_recent();
   if (on == c.watching) return;
   c.watching = on;
   if (!on) return;

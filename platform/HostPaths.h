@@ -66,7 +66,9 @@ class HostPaths {
   // that are plain files (not links) in the batches' directories (those not
   // read yet are read at once, on the pool too), so that find_first() later
   // finds them cached. Only reads directories and stats, never following a
-  // link; the answers find_first() gives are the same as without it.
+  // link; the answers find_first() gives are the same as without it. The
+  // stats go on while the caller works: the pool must outlive them (they
+  // are waited for at the next change to the cache, and at its end).
   void prefetch(const std::vector<StampBatch>& batches, TaskPool& pool);
   // Tells the cache that a host file's contents changed (its stamp is stale).
   void note_written(const std::string& host_path);

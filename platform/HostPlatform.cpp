@@ -109,8 +109,8 @@ int spawn_and_wait(const std::string& program, std::string_view text) {
 }  // namespace
 
 HostPlatform::HostPlatform()
-    : paths_(std::make_unique<HostPaths>()),
-      pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())) {
+    : pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())),
+      paths_(std::make_unique<HostPaths>()) {
   // Planning starts no program: directories are watched only once the built-in interpreter runs.
   paths_->watch_directories(false);
 }

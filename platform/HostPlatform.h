@@ -50,8 +50,9 @@ class HostPlatform : public Platform {
   // The COMSPEC program, or command.com along PATH; none for the built-in interpreter.
   std::optional<std::string> interpreter_program();
 
-  std::unique_ptr<HostPaths> paths_;
+  // Before paths_, which may still be taking stamps on it when it goes.
   std::unique_ptr<TaskPool> pool_;  // takes stamps ahead (TRELK_THREADS=1: serially)
+  std::unique_ptr<HostPaths> paths_;
   CompileSteps steps_;  // of the batch file run next
   std::chrono::milliseconds lock_wait_{2000};
 };

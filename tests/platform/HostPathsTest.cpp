@@ -261,8 +261,8 @@ TEST(HostPathsPrefetch, ChangesNoAnswerAndFollowsNoLink) {
 
   for (std::size_t threads : {1u, 8u}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
+    platform::ThreadTaskPool pool(threads);  // outlives the stats it takes
     platform::HostPaths ahead;
-    platform::ThreadTaskPool pool(threads);
     ahead.prefetch(batches, pool);
     EXPECT_EQ(ahead.stamps_taken(), 600u) << "each plain file once; no link, directory or missing name";
     for (std::size_t i = 0; i < dos.size(); ++i) {
