@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake g++ make libgtest-dev)
 # The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as.
 [ "${1:-}" = "--build-only" ] || packages+=(dosbox binutils)
+# The fuzz targets (fuzz/run.sh) need clang and its libFuzzer and sanitizer runtimes.
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
