@@ -212,4 +212,9 @@ void HostPlatform::catch_interrupts() { platform::catch_interrupts(); }
 
 int HostPlatform::interrupt_signal() { return platform::interrupt_signal(); }
 
+bool HostPlatform::is_host_directory(std::string_view host_path) {
+  struct stat st;
+  return ::stat(std::string(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace platform

@@ -28,6 +28,7 @@ class HostPlatform : public Platform {
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override;
   int interrupt_signal() override;
+  bool is_host_directory(std::string_view host_path) override;
 
   // How long lock_directory waits for another run (tests shorten it).
   void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }

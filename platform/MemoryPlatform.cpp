@@ -176,4 +176,8 @@ int MemoryPlatform::run_interpreter(std::string_view text) {
 
 void MemoryPlatform::print(std::string_view text) { console.append(text); }
 
+bool MemoryPlatform::is_host_directory(std::string_view host_path) {
+  return std::find(host_directories.begin(), host_directories.end(), host_path) != host_directories.end();
+}
+
 }  // namespace platform

@@ -85,10 +85,13 @@ class MemoryPlatform : public Platform {
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override { interrupts_caught = true; }
   int interrupt_signal() override { return interrupted_by; }
+  bool is_host_directory(std::string_view host_path) override;
 
   std::map<std::string, File> files;
   std::vector<std::string> directories;
   std::map<std::string, std::string> environment;
+  // Host directories (host spelling, exact) for is_host_directory.
+  std::vector<std::string> host_directories;
 
  private:
   FileStamp clock_;

@@ -45,6 +45,11 @@ class Platform {
   virtual void catch_interrupts() = 0;
   // The interrupt's signal number once one came, else 0.
   virtual int interrupt_signal() = 0;
+
+  // Whether a host path, spelled as the host spells it (not a DOS path),
+  // names an existing host directory. Lets the programs tell a host absolute
+  // path on their command line from a DOS flag text.
+  virtual bool is_host_directory(std::string_view host_path) = 0;
 };
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev)
 # The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as.
-[ "${1:-}" = "--build-only" ] || packages+=(dosbox binutils)
+[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(dosbox binutils)
+# The Debian package: no GoogleTest; dpkg-shlibdeps and file find its dependencies; man reads its pages.
+[ "${1:-}" = "--package" ] && packages=(cmake g++ make dpkg-dev file man-db)
 # The fuzz targets (fuzz/run.sh) need clang and its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()

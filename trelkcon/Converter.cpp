@@ -1,5 +1,6 @@
 #include "trelkcon/Converter.h"
 
+#include "platform/CommandLineWord.h"
 #include "platform/DosPath.h"
 #include "trelkcon/LineConverter.h"
 
@@ -104,16 +105,22 @@ int convert(platform::Platform& os, const std::string& input_path) {
 }  // namespace
 
 int run_trelkcon(platform::Platform& os, const std::vector<std::string>& args) {
+  const std::string_view gnu = platform::gnu_request(args);
+  if (gnu == "--version") {
+    os.print(std::string("trelkcon ") + TRELK_VERSION + "\n");
+    return 0;
+  }
   std::string input_path = DEFAULT_INPUT;
-  // Only the first argument counts; "/" or "-" with anything but "?" converts the default file.
+  // Only the first argument counts; "/" or "-" with anything but "?" converts
+  // the default file, unless the argument is a host absolute path.
   bool named = false;
   os.print("\n\n");
-  if (args.size() < 2) {
+  if (args.size() < 2 || gnu == "--help") {
     print_usage(os);
     return 0;
   }
   const std::string& first = args[1];
-  if (!first.empty() && (first[0] == '/' || first[0] == '-')) {
+  if (!first.empty() && (first[0] == '/' || first[0] == '-') && !platform::is_host_absolute_path(os, first)) {
     if (first.size() == 1 || first[1] == '?') {
       print_usage(os);
       return 0;

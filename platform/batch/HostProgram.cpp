@@ -1,6 +1,8 @@
 #include "platform/batch/HostProgram.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/ChildProcesses.h"
 #include "platform/DosPath.h"
 #include "platform/HostPaths.h"
 #include "platform/batch/Environment.h"
@@ -59,64 +62,109 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return out;
 }
 
+// The signals that end TRELK: held back while a child is started and
+// registered, so that a signal cannot fall between the two and miss it.
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+  return set;
+}
+
+// posix_spawn's settings for a child: its own process group, every signal
+// at its default and none blocked (whatever TRELK itself catches or holds),
+// and standard input and output replaced where asked.
+class SpawnSetup {
+ public:
+  SpawnSetup(int in_fd, int out_fd, int err_fd) {
+    ok_ = ::posix_spawnattr_init(&attr_) == 0;
+    files_ok_ = ::posix_spawn_file_actions_init(&files_) == 0;
+    ok_ = ok_ && files_ok_;
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ok_ = ok_ && ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                        POSIX_SPAWN_SETSIGDEF) == 0;
+    ok_ = ok_ && ::posix_spawnattr_setpgroup(&attr_, 0) == 0;
+    ok_ = ok_ && ::posix_spawnattr_setsigmask(&attr_, &none) == 0;
+    ok_ = ok_ && ::posix_spawnattr_setsigdefault(&attr_, &all) == 0;
+    if (in_fd >= 0) ok_ = ok_ && ::posix_spawn_file_actions_adddup2(&files_, in_fd, 0) == 0;
+    if (out_fd >= 0) ok_ = ok_ && ::posix_spawn_file_actions_adddup2(&files_, out_fd, 1) == 0;
+    if (err_fd >= 0) ok_ = ok_ && ::posix_spawn_file_actions_adddup2(&files_, err_fd, 2) == 0;
+  }
+  ~SpawnSetup() {
+    if (files_ok_) ::posix_spawn_file_actions_destroy(&files_);
+    ::posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  bool ok() const { return ok_; }
+  // Starts the program; the pid, or the errno of a failed start (negated).
+  int spawn(char* const argv[], char* const envp[]) {
+    pid_t pid = 0;
+    int err = ::posix_spawn(&pid, argv[0], &files_, &attr_, argv, envp);
+    return err == 0 ? static_cast<int>(pid) : -err;
+  }
+
+ private:
+  posix_spawnattr_t attr_;
+  posix_spawn_file_actions_t files_;
+  bool ok_ = false;
+  bool files_ok_ = false;
+};
+
 }  // namespace
 
-ProgramResult run_host_program(const std::string& host_path,
-                               const std::vector<std::string>& arguments,
-                               const Environment& env, int in_fd, int out_fd, bool out_null) {
-  ProgramResult result;
-  // Everything the child needs is made before the fork.
+StartedProgram start_host_program(const std::string& host_path, const std::vector<std::string>& arguments,
+                                  const Environment& env, const ProgramStreams& streams) {
+  StartedProgram started;
   std::vector<std::string> argv_texts;
+  argv_texts.reserve(arguments.size() + 2);
   argv_texts.push_back(host_path);
   for (const std::string& a : arguments) argv_texts.push_back(a);
-  std::vector<std::string> shell_texts;
-  shell_texts.push_back("/bin/sh");
-  for (const std::string& a : argv_texts) shell_texts.push_back(a);
   std::vector<std::string> env_texts = env.to_strings();
   std::vector<char*> argv = pointers(argv_texts);
-  std::vector<char*> shell_argv = pointers(shell_texts);
   std::vector<char*> envp = pointers(env_texts);
-  std::string ext = dos_upper(split_path(host_path).extension);
-  bool may_use_shell = ext != ".COM" && ext != ".EXE";
 
+  int out_fd = streams.out_fd;
   int null_fd = -1;
-  if (out_null) {
+  if (streams.out_null) {
     null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     out_fd = null_fd;
   }
-  // The child reports a failed exec through this pipe; success closes it.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    if (null_fd >= 0) ::close(null_fd);
-    return result;
-  }
   std::fflush(stdout);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (in_fd >= 0) ::dup2(in_fd, 0);
-    if (out_fd >= 0) ::dup2(out_fd, 1);
-    ::execve(argv[0], argv.data(), envp.data());
-    if (errno == ENOEXEC && may_use_shell) ::execve("/bin/sh", shell_argv.data(), envp.data());
-    int err = errno;
-    ssize_t ignored = ::write(report[1], &err, sizeof err);
-    (void)ignored;
-    ::_exit(127);
+  sigset_t ending = ending_signals();
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
+  {
+    SpawnSetup setup(streams.in_fd, out_fd, streams.err_fd);
+    int got = setup.ok() ? setup.spawn(argv.data(), envp.data()) : -EINVAL;
+    std::string ext = dos_upper(split_path(host_path).extension);
+    if (got == -ENOEXEC && ext != ".COM" && ext != ".EXE") {
+      // A script without "#!": run by the shell, as the host's shells do.
+      argv_texts.insert(argv_texts.begin(), "/bin/sh");
+      std::vector<char*> shell_argv = pointers(argv_texts);
+      got = setup.spawn(shell_argv.data(), envp.data());
+    }
+    if (got > 0) {
+      started.pid = got;
+      child_started(got);
+    }
   }
-  ::close(report[1]);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (null_fd >= 0) ::close(null_fd);
-  if (pid < 0) {
-    ::close(report[0]);
-    return result;
-  }
-  int err = 0;
-  ssize_t got;
-  do got = ::read(report[0], &err, sizeof err);
-  while (got < 0 && errno == EINTR);
-  ::close(report[0]);
+  return started;
+}
+
+ProgramResult wait_host_program(const StartedProgram& program) {
+  ProgramResult result;
+  if (program.pid <= 0) return result;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(program.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got == static_cast<ssize_t>(sizeof err)) return result;
+  child_ended(program.pid);
   result.started = true;
   if (WIFEXITED(status))
     result.exit_code = WEXITSTATUS(status);
@@ -125,6 +173,15 @@ ProgramResult run_host_program(const std::string& host_path,
   else
     result.exit_code = 255;
   return result;
+}
+
+ProgramResult run_host_program(const std::string& host_path, const std::vector<std::string>& arguments,
+                               const Environment& env, int in_fd, int out_fd, bool out_null) {
+  ProgramStreams streams;
+  streams.in_fd = in_fd;
+  streams.out_fd = out_fd;
+  streams.out_null = out_null;
+  return wait_host_program(start_host_program(host_path, arguments, env, streams));
 }
 
 }  // namespace platform::batch

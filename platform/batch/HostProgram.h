@@ -23,10 +23,30 @@ struct ProgramResult {
   int exit_code = 0;     // 0..255, the program's ERRORLEVEL
 };
 
-// Runs a host program and waits for it. in_fd and out_fd replace standard
-// input and output when not -1; out_null sends the output to the null device.
-// A file without "#!" that the host cannot execute directly is run by /bin/sh,
-// as the host's own shells do; .COM and .EXE files never are.
+// The streams a program gets: in_fd, out_fd and err_fd replace standard
+// input, output and error when not -1; out_null sends the output to the null device.
+struct ProgramStreams {
+  int in_fd = -1;
+  int out_fd = -1;
+  int err_fd = -1;
+  bool out_null = false;
+};
+
+// A started program; pid is 0 when the host could not execute the file.
+struct StartedProgram {
+  int pid = 0;
+};
+
+// Starts a host program without copying this process (posix_spawn), in a
+// process group of its own that the signal handler passes signals on to.
+// A file without "#!" that the host cannot execute directly is run by
+// /bin/sh, as the host's own shells do; .COM and .EXE files never are.
+StartedProgram start_host_program(const std::string& host_path, const std::vector<std::string>& arguments,
+                                  const Environment& env, const ProgramStreams& streams);
+// Waits for a started program to end (at once when it never started).
+ProgramResult wait_host_program(const StartedProgram& program);
+
+// Starts a host program and waits for it.
 ProgramResult run_host_program(const std::string& host_path,
                                const std::vector<std::string>& arguments,
                                const Environment& env, int in_fd, int out_fd, bool out_null);

@@ -7,7 +7,7 @@
 #include "tests/support/ExpectedBatch.h"
 #include "tests/support/MemoryRun.h"
 #include "trelk/driver/RunSequence.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 #include "trelk/help/HelpScreens.h"
 
 namespace {
@@ -281,15 +281,15 @@ TEST(CleanUp, RemovesEverythingTheRunMadeInOrder) {
   for (const char* name : {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.CLP", "TKDUMM.TK$", "TRELKPER.TK$", "A.CLP",
                            "B.CLP", "SRC1.PRG", "SRC2.ASM", "TRELK.OUT"})
     os.add_file(name, "");
-  rs.batch_created = rs.link_created = rs.marker_created = rs.preprocessed_created = true;
-  rs.compile_needed = true;
-  rs.clp_file_list = {{"A.CLP"}, {"B.CLP"}};
-  rs.copied_source_list = {{"SRC1", ".PRG"}, {"SRC2", ".ASM"}};
-  rs.sources_copied = true;
+  rs.run.batch_created = rs.run.link_created = rs.run.marker_created = rs.cond.preprocessed_created = true;
+  rs.planner.compile_needed = true;
+  rs.clp.file_list = {{"A.CLP"}, {"B.CLP"}};
+  rs.planner.copied_source_list = {{"SRC1", ".PRG"}, {"SRC2", ".ASM"}};
+  rs.clp.sources_copied = true;
   trelk::clean_up_temporaries(rs);
   EXPECT_EQ(os.removed, (Names{"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.CLP", "TKDUMM.TK$", "TRELKPER.TK$",
                                "A.CLP", "B.CLP", "SRC1.PRG", "SRC2.ASM"}));
-  EXPECT_FALSE(rs.sources_copied);
+  EXPECT_FALSE(rs.clp.sources_copied);
   EXPECT_TRUE(os.exists("TRELK.OUT"));
 }
 
@@ -300,14 +300,14 @@ TEST(CleanUp, KeepsWhatItDidNotMakeOrMayNotDelete) {
     os.add_file(name, "");
   // Files of the same names that this run did not create stay, and so do
   // CLP files when nothing was compiled and sources never copied.
-  rs.clp_file_list = {{"A.CLP"}};
-  rs.copied_source_list = {{"SRC1", ".PRG"}};
+  rs.clp.file_list = {{"A.CLP"}};
+  rs.planner.copied_source_list = {{"SRC1", ".PRG"}};
   trelk::clean_up_temporaries(rs);
   EXPECT_TRUE(os.removed.empty());
 
   // With /!Z only the marker source goes.
-  rs.batch_created = rs.link_created = rs.marker_created = rs.preprocessed_created = true;
-  rs.delete_temporaries = false;
+  rs.run.batch_created = rs.run.link_created = rs.run.marker_created = rs.cond.preprocessed_created = true;
+  rs.flags.delete_temporaries = false;
   trelk::clean_up_temporaries(rs);
   EXPECT_EQ(os.removed, Names{"TKDUMM.TK$"});
 }

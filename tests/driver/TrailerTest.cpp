@@ -5,7 +5,7 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 #include "trelk/driver/Trailer.h"
 
 namespace {
@@ -48,18 +48,18 @@ TEST_P(TrailerTable, WritesTheLinesItsConditionsAsk) {
   const TrailerCase& c = GetParam();
   platform::MemoryPlatform os;
   trelk::RunState rs(os);
-  rs.batch_stream = os.create("TRELKPER.BAT");
-  rs.compile_needed = c.compile_needed;
-  rs.link_objects = c.link_objects;
-  rs.syntax_only = c.syntax_only;
-  rs.redirect_compile = c.redirect_compile;
-  rs.redirect_link = c.redirect_link;
-  rs.linker_command = c.linker_command;
-  rs.linker_names_linkfile = c.names_linkfile;
-  rs.linker_force_redirect = c.force_redirect;
-  rs.linker_suppress_redirect = c.suppress_redirect;
+  rs.run.batch_stream = os.create("TRELKPER.BAT");
+  rs.planner.compile_needed = c.compile_needed;
+  rs.flags.link_objects = c.link_objects;
+  rs.flags.syntax_only = c.syntax_only;
+  rs.flags.redirect_compile = c.redirect_compile;
+  rs.flags.redirect_link = c.redirect_link;
+  rs.control.linker_command = c.linker_command;
+  rs.control.linker_names_linkfile = c.names_linkfile;
+  rs.control.linker_force_redirect = c.force_redirect;
+  rs.control.linker_suppress_redirect = c.suppress_redirect;
   trelk::write_trailer(rs);
-  rs.batch_stream->close();
+  rs.run.batch_stream->close();
 
   std::string expected;
   for (int n : c.lines) expected += (n == 4 ? c.link_line : LINES[n]) + "\n";

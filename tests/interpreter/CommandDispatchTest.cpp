@@ -6,7 +6,7 @@
 #include "platform/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
 #include "tests/support/StateFixture.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 #include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
 
@@ -25,19 +25,19 @@ struct CommandDispatchTest : ::testing::Test, trelk_test::StateFixture {
     os.files.erase("TRELK.TKL");
     os.console.clear();
     rs.identifiers.clear();
-    rs.command_seen = rs.procedure_found = false;
+    rs.line.command_seen = rs.line.procedure_found = false;
   }
 
   // Runs the pass on the lines; flags are the command-line flag arguments.
   void interpret(const Lines& lines, const std::string& procedure = "",
                  const std::vector<std::string>& flags = {}) {
     open_input("TRELK.TKL", crlf_file(lines));
-    rs.command_file_name = ".\\TRELK.TKL";
-    rs.procedure_name = procedure;
-    rs.args = {"trelk"};
-    if (!procedure.empty()) rs.args.push_back(procedure);
-    rs.first_flag_arg = static_cast<int>(rs.args.size());
-    rs.args.insert(rs.args.end(), flags.begin(), flags.end());
+    rs.run.command_file_name = ".\\TRELK.TKL";
+    rs.run.procedure_name = procedure;
+    rs.run.args = {"trelk"};
+    if (!procedure.empty()) rs.run.args.push_back(procedure);
+    rs.run.first_flag_arg = static_cast<int>(rs.run.args.size());
+    rs.run.args.insert(rs.run.args.end(), flags.begin(), flags.end());
     trelk::interpret_commands(rs);
   }
 };
@@ -61,8 +61,8 @@ TEST_F(CommandDispatchTest, MisplacedLinesAreReportedEachWithItsNumber) {
             ".\\TRELK.TKL(4): } command invalid in this location.\n"
             ".\\TRELK.TKL(6): ENDEXT command without matching EXT command.\n"
             ".\\TRELK.TKL(11): DOS command invalid in this location.\n");
-  EXPECT_TRUE(rs.error_flag);
-  EXPECT_EQ(rs.source_count, 0);
+  EXPECT_TRUE(rs.diag.error_flag);
+  EXPECT_EQ(rs.planner.source_count, 0);
 }
 
 TEST_F(CommandDispatchTest, CommandWordIsTheUnexpandedOne) {
@@ -108,7 +108,7 @@ TEST_F(CommandDispatchTest, OnlyTheSelectedProcedureIsDispatched) {
     fresh_run();
     interpret(c.file, c.procedure);
     EXPECT_EQ(os.console, c.console);
-    EXPECT_EQ(rs.error_flag, !c.console.empty());
+    EXPECT_EQ(rs.diag.error_flag, !c.console.empty());
   }
 }
 
@@ -139,79 +139,79 @@ TEST_F(CommandDispatchTest, ProcedureListing) {
     fresh_run();
     interpret(c.file, "", {"/P"});
     EXPECT_EQ(os.console, c.console);
-    EXPECT_FALSE(rs.error_flag);
+    EXPECT_FALSE(rs.diag.error_flag);
   }
 }
 
 TEST_F(CommandDispatchTest, DefaultsOverwriteWhatCameBefore) {
-  rs.error_flag = true;
-  rs.line_number = 77;
-  rs.pass = 1;
-  rs.control_phase = false;
-  rs.objdir = rs.ldir = rs.output_name = "X";
-  rs.fpath = rs.ipath = rs.opath = rs.lpath = "X";
-  rs.linkmap_text = rs.clipver_text = rs.cliptemp_drive = "X";
-  rs.linker_name = "LINK";
-  rs.linker_command = "LINK @X";
-  rs.linker_names_linkfile = false;
-  rs.linker_force_redirect = rs.linker_suppress_redirect = true;
-  rs.flags_seen = rs.linker_seen = rs.linkmap_seen = rs.clipver_seen = rs.cliptemp_seen = true;
-  rs.objdir_seen = rs.ldir_seen = rs.output_seen = rs.fext_seen = rs.iext_seen = true;
-  rs.in_clp_sequence = rs.group_needs_compile = rs.has_outside_member = true;
-  rs.member_count = 3;
-  rs.clp_name = "X";
-  rs.first_link_entry = false;
-  rs.compile_needed = rs.sources_copied = rs.clipper_accepts_o = true;
-  rs.list_procedures = rs.syntax_only = rs.force_compile = rs.quiet = rs.assume_memvars = true;
-  rs.link_objects = rs.redirect_compile = rs.redirect_link = rs.line_numbers = false;
-  rs.source_count = 9;
-  rs.alt_object_dir_active = true;
+  rs.diag.error_flag = true;
+  rs.diag.line_number = 77;
+  rs.line.pass = 1;
+  rs.diag.control_phase = false;
+  rs.control.objdir = rs.control.ldir = rs.control.output_name = "X";
+  rs.control.fpath = rs.control.ipath = rs.control.opath = rs.control.lpath = "X";
+  rs.control.linkmap_text = rs.control.clipver_text = rs.control.cliptemp_drive = "X";
+  rs.control.linker_name = "LINK";
+  rs.control.linker_command = "LINK @X";
+  rs.control.linker_names_linkfile = false;
+  rs.control.linker_force_redirect = rs.control.linker_suppress_redirect = true;
+  rs.control.flags_seen = rs.control.linker_seen = rs.control.linkmap_seen = rs.control.clipver_seen = rs.control.cliptemp_seen = true;
+  rs.control.objdir_seen = rs.control.ldir_seen = rs.control.output_seen = rs.control.fext_seen = rs.control.iext_seen = true;
+  rs.clp.in_sequence = rs.clp.group_needs_compile = rs.clp.has_outside_member = true;
+  rs.clp.member_count = 3;
+  rs.clp.name = "X";
+  rs.link.first_entry = false;
+  rs.planner.compile_needed = rs.clp.sources_copied = rs.planner.clipper_accepts_o = true;
+  rs.flags.list_procedures = rs.flags.syntax_only = rs.flags.force_compile = rs.flags.quiet = rs.flags.assume_memvars = true;
+  rs.flags.link_objects = rs.flags.redirect_compile = rs.flags.redirect_link = rs.flags.line_numbers = false;
+  rs.planner.source_count = 9;
+  rs.planner.alt_object_dir_active = true;
   interpret({"* only a comment"});
 
-  EXPECT_EQ(rs.pass, 2);
-  EXPECT_TRUE(rs.control_phase);
-  EXPECT_FALSE(rs.error_flag);
-  EXPECT_EQ(rs.line_number, 2);  // one line read, then the end of the file
-  for (const std::string* s : {&rs.objdir, &rs.ldir, &rs.output_name, &rs.fpath, &rs.ipath,
-                               &rs.opath, &rs.lpath, &rs.linkmap_text, &rs.clipver_text,
-                               &rs.cliptemp_drive, &rs.clp_name})
+  EXPECT_EQ(rs.line.pass, 2);
+  EXPECT_TRUE(rs.diag.control_phase);
+  EXPECT_FALSE(rs.diag.error_flag);
+  EXPECT_EQ(rs.diag.line_number, 2);  // one line read, then the end of the file
+  for (const std::string* s : {&rs.control.objdir, &rs.control.ldir, &rs.control.output_name, &rs.control.fpath, &rs.control.ipath,
+                               &rs.control.opath, &rs.control.lpath, &rs.control.linkmap_text, &rs.control.clipver_text,
+                               &rs.control.cliptemp_drive, &rs.clp.name})
     EXPECT_EQ(*s, "");
-  EXPECT_EQ(rs.linker_name, "PLINK86");
-  EXPECT_EQ(rs.linker_command, "PLINK86 @TRELKPER.LNK");
-  EXPECT_TRUE(rs.linker_names_linkfile);
-  EXPECT_FALSE(rs.linker_force_redirect || rs.linker_suppress_redirect);
-  EXPECT_FALSE(rs.flags_seen || rs.linker_seen || rs.linkmap_seen || rs.clipver_seen ||
-               rs.cliptemp_seen || rs.objdir_seen || rs.ldir_seen || rs.output_seen ||
-               rs.fext_seen || rs.iext_seen);
-  EXPECT_FALSE(rs.in_clp_sequence || rs.group_needs_compile || rs.has_outside_member);
-  EXPECT_EQ(rs.member_count, 0);
-  EXPECT_TRUE(rs.first_link_entry);
-  EXPECT_FALSE(rs.compile_needed || rs.sources_copied || rs.clipper_accepts_o);
-  EXPECT_FALSE(rs.list_procedures || rs.syntax_only || rs.force_compile || rs.quiet ||
-               rs.assume_memvars);
-  EXPECT_TRUE(rs.link_objects && rs.redirect_compile && rs.redirect_link && rs.line_numbers);
-  EXPECT_EQ(rs.source_count, 0);  // 1, less the one taken off when the pass ends
-  EXPECT_FALSE(rs.alt_object_dir_active);
-  EXPECT_TRUE(rs.procedure_found);
+  EXPECT_EQ(rs.control.linker_name, "PLINK86");
+  EXPECT_EQ(rs.control.linker_command, "PLINK86 @TRELKPER.LNK");
+  EXPECT_TRUE(rs.control.linker_names_linkfile);
+  EXPECT_FALSE(rs.control.linker_force_redirect || rs.control.linker_suppress_redirect);
+  EXPECT_FALSE(rs.control.flags_seen || rs.control.linker_seen || rs.control.linkmap_seen || rs.control.clipver_seen ||
+               rs.control.cliptemp_seen || rs.control.objdir_seen || rs.control.ldir_seen || rs.control.output_seen ||
+               rs.control.fext_seen || rs.control.iext_seen);
+  EXPECT_FALSE(rs.clp.in_sequence || rs.clp.group_needs_compile || rs.clp.has_outside_member);
+  EXPECT_EQ(rs.clp.member_count, 0);
+  EXPECT_TRUE(rs.link.first_entry);
+  EXPECT_FALSE(rs.planner.compile_needed || rs.clp.sources_copied || rs.planner.clipper_accepts_o);
+  EXPECT_FALSE(rs.flags.list_procedures || rs.flags.syntax_only || rs.flags.force_compile || rs.flags.quiet ||
+               rs.flags.assume_memvars);
+  EXPECT_TRUE(rs.flags.link_objects && rs.flags.redirect_compile && rs.flags.redirect_link && rs.flags.line_numbers);
+  EXPECT_EQ(rs.planner.source_count, 0);  // 1, less the one taken off when the pass ends
+  EXPECT_FALSE(rs.planner.alt_object_dir_active);
+  EXPECT_TRUE(rs.line.procedure_found);
 }
 
 TEST_F(CommandDispatchTest, LastLineWithoutLineEndIsNotDispatched) {
   open_input("TRELK.TKL", "INC\r\nDOS");
-  rs.command_file_name = ".\\TRELK.TKL";
-  rs.args = {"trelk"};
+  rs.run.command_file_name = ".\\TRELK.TKL";
+  rs.run.args = {"trelk"};
   trelk::interpret_commands(rs);
   EXPECT_EQ(os.console, ".\\TRELK.TKL(1): INC command invalid in this location.\n");
 }
 
 TEST_F(CommandDispatchTest, NothingHappensWithoutAnInputStream) {
-  rs.error_flag = true;
-  rs.line_number = 0;
-  rs.source_count = 5;
-  rs.input_stream.reset();
+  rs.diag.error_flag = true;
+  rs.diag.line_number = 0;
+  rs.planner.source_count = 5;
+  rs.run.input_stream.reset();
   trelk::interpret_commands(rs);
-  EXPECT_TRUE(rs.error_flag);
-  EXPECT_EQ(rs.line_number, 0);
-  EXPECT_EQ(rs.source_count, 5);
+  EXPECT_TRUE(rs.diag.error_flag);
+  EXPECT_EQ(rs.diag.line_number, 0);
+  EXPECT_EQ(rs.planner.source_count, 5);
   EXPECT_EQ(os.console, "");
 }
 
@@ -224,10 +224,10 @@ TEST_F(CommandDispatchTest, BinaryDataIsReadToTheEndWithoutHarm) {
     bytes.push_back(c == '\x1a' ? ' ' : c);  // Ctrl-Z would end the file at once
   }
   open_input("TRELK.TKL", bytes + "\r\n");
-  rs.command_file_name = ".\\TRELK.TKL";
-  rs.args = {"trelk"};
+  rs.run.command_file_name = ".\\TRELK.TKL";
+  rs.run.args = {"trelk"};
   trelk::interpret_commands(rs);
-  EXPECT_GT(rs.line_number, 100000 / 253);
+  EXPECT_GT(rs.diag.line_number, 100000 / 253);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 #include "trelk/interpreter/CommandDispatch.h"
 #include "trelk/interpreter/ControlCommands.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/LineReader.h"
 
 namespace {
 
@@ -21,21 +21,21 @@ struct ControlRun {
   RunState rs{os};
 
   ControlRun() {
-    rs.command_file_name = "CMD.TKL";
-    rs.pass = 1;  // the lines given here hold no macros
-    rs.control_phase = true;
-    rs.link_stream = os.create("TRELKPER.LNK");
+    rs.run.command_file_name = "CMD.TKL";
+    rs.line.pass = 1;  // the lines given here hold no macros
+    rs.diag.control_phase = true;
+    rs.run.link_stream = os.create("TRELKPER.LNK");
   }
 
   // Reads and dispatches each line in turn, counting lines from 1.
   void lines(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) {
-      rs.line_buffer = text;
-      ++rs.line_number;
+      rs.line.buffer = text;
+      ++rs.diag.line_number;
       trelk::split_line(rs);
-      rs.command_seen = false;
+      rs.line.command_seen = false;
       trelk::dispatch_command(rs);
-      EXPECT_TRUE(rs.command_seen) << text;
+      EXPECT_TRUE(rs.line.command_seen) << text;
     }
   }
 
@@ -45,18 +45,18 @@ struct ControlRun {
 // A field of the run state, as text, so that one table can look at any of them.
 using Field = std::function<std::string(const RunState&)>;
 
-const Field objdir = [](const RunState& rs) { return rs.objdir; };
-const Field ldir = [](const RunState& rs) { return rs.ldir; };
-const Field source_ext = [](const RunState& rs) { return rs.source_ext; };
-const Field include_ext = [](const RunState& rs) { return rs.include_ext; };
-const Field clipver = [](const RunState& rs) { return rs.clipver_text; };
-const Field cliptemp = [](const RunState& rs) { return rs.cliptemp_drive; };
-const Field linkmap = [](const RunState& rs) { return rs.linkmap_text; };
-const Field linker = [](const RunState& rs) { return rs.linker_name + "|" + rs.linker_command; };
-const Field output = [](const RunState& rs) { return rs.output_name; };
-const Field fpath = [](const RunState& rs) { return rs.fpath; };
-const Field ipath = [](const RunState& rs) { return rs.ipath; };
-const Field lpath = [](const RunState& rs) { return rs.lpath; };
+const Field objdir = [](const RunState& rs) { return rs.control.objdir; };
+const Field ldir = [](const RunState& rs) { return rs.control.ldir; };
+const Field source_ext = [](const RunState& rs) { return rs.run.source_ext; };
+const Field include_ext = [](const RunState& rs) { return rs.run.include_ext; };
+const Field clipver = [](const RunState& rs) { return rs.control.clipver_text; };
+const Field cliptemp = [](const RunState& rs) { return rs.control.cliptemp_drive; };
+const Field linkmap = [](const RunState& rs) { return rs.control.linkmap_text; };
+const Field linker = [](const RunState& rs) { return rs.control.linker_name + "|" + rs.control.linker_command; };
+const Field output = [](const RunState& rs) { return rs.control.output_name; };
+const Field fpath = [](const RunState& rs) { return rs.control.fpath; };
+const Field ipath = [](const RunState& rs) { return rs.control.ipath; };
+const Field lpath = [](const RunState& rs) { return rs.control.lpath; };
 
 struct Case {
   std::string title;
@@ -76,7 +76,7 @@ void run_cases(const std::vector<Case>& cases, const std::function<void(ControlR
     EXPECT_EQ(c.field(run.rs), c.value);
     EXPECT_EQ(run.os.console, c.console);
     EXPECT_EQ(run.lnk(), c.lnk);
-    EXPECT_EQ(run.rs.error_flag, !c.console.empty());
+    EXPECT_EQ(run.rs.diag.error_flag, !c.console.empty());
   }
 }
 
@@ -109,8 +109,8 @@ TEST(ControlCommandsTest, SingleWordSettings) {
 TEST(ControlCommandsTest, EmptyExtensionFallsBackToTheDefault) {
   // A run may have set other extensions before this procedure.
   auto preset = [](ControlRun& run) {
-    run.rs.source_ext = ".ASM";
-    run.rs.include_ext = ".INC";
+    run.rs.run.source_ext = ".ASM";
+    run.rs.run.include_ext = ".INC";
   };
   run_cases({
       {"FEXT", {"FEXT"}, source_ext, ".PRG", "", ""},
@@ -191,22 +191,22 @@ TEST(ControlCommandsTest, LinkerTakesCommandNameAndMacroNotes) {
     SCOPED_TRACE(c.line);
     ControlRun run;
     // The opposite of what the line says, so that every flag must be written.
-    run.rs.linker_names_linkfile = !c.file_macro;
-    run.rs.linker_force_redirect = !c.force;
-    run.rs.linker_suppress_redirect = !c.suppress;
-    run.rs.line_buffer = c.line;
+    run.rs.control.linker_names_linkfile = !c.file_macro;
+    run.rs.control.linker_force_redirect = !c.force;
+    run.rs.control.linker_suppress_redirect = !c.suppress;
+    run.rs.line.buffer = c.line;
     trelk::split_line(run.rs);
-    run.rs.linkfile_named = c.file_macro;
-    run.rs.force_redirect = c.force;
-    run.rs.suppress_redirect = c.suppress;
+    run.rs.macro.linkfile_named = c.file_macro;
+    run.rs.macro.force_redirect = c.force;
+    run.rs.macro.suppress_redirect = c.suppress;
     trelk::handle_linker(run.rs);
-    EXPECT_EQ(run.rs.linker_name, c.name);
-    EXPECT_EQ(run.rs.linker_command, c.command);
-    EXPECT_EQ(run.rs.linker_kind, c.kind);
-    EXPECT_EQ(run.rs.linker_names_linkfile, c.file_macro);
-    EXPECT_EQ(run.rs.linker_force_redirect, c.force);
-    EXPECT_EQ(run.rs.linker_suppress_redirect, c.suppress);
-    EXPECT_TRUE(run.rs.linker_seen);
+    EXPECT_EQ(run.rs.control.linker_name, c.name);
+    EXPECT_EQ(run.rs.control.linker_command, c.command);
+    EXPECT_EQ(run.rs.planner.linker_kind, c.kind);
+    EXPECT_EQ(run.rs.control.linker_names_linkfile, c.file_macro);
+    EXPECT_EQ(run.rs.control.linker_force_redirect, c.force);
+    EXPECT_EQ(run.rs.control.linker_suppress_redirect, c.suppress);
+    EXPECT_TRUE(run.rs.control.linker_seen);
     EXPECT_EQ(run.os.console, "");
   }
 }
@@ -216,7 +216,7 @@ TEST(ControlCommandsTest, ObjAltEntriesInCommandOrder) {
   run.lines({"OBJALT OBJ2 C:\\SRC2", "OBJALT OBJ3", "objalt   obj4    d:\\x   extra", "OBJALT OBJ5   ",
              "OBJALT"});
   std::vector<std::string> entries;
-  for (const trelk::ObjAltEntry& e : run.rs.objalt_list)
+  for (const trelk::ObjAltEntry& e : run.rs.control.objalt_list)
     entries.push_back(e.object_dir + "|" + e.source_dir + (e.used_in_clp ? "|used" : ""));
   EXPECT_EQ(entries, (std::vector<std::string>{"OBJ2|C:\\SRC2\\", "OBJ3|", "OBJ4|D:\\X\\", "OBJ5|", "|"}));
   EXPECT_EQ(run.os.console, "");
@@ -228,29 +228,29 @@ TEST(ControlCommandsTest, ControlCommandsAfterTheControlPhase) {
   for (const std::string& word : words) {
     SCOPED_TRACE(word);
     ControlRun run;
-    run.rs.control_phase = false;
+    run.rs.diag.control_phase = false;
     run.lines({word + " X"});
     EXPECT_EQ(run.os.console, "CMD.TKL(1): " + word + " command out of sequence.\n");
-    EXPECT_TRUE(run.rs.error_flag);
+    EXPECT_TRUE(run.rs.diag.error_flag);
     // Refused: nothing was stored, and the command may not count as given.
-    EXPECT_EQ(run.rs.fpath + run.rs.ipath + run.rs.opath + run.rs.lpath + run.rs.objdir + run.rs.ldir +
-                  run.rs.clipver_text + run.rs.cliptemp_drive + run.rs.linkmap_text,
+    EXPECT_EQ(run.rs.control.fpath + run.rs.control.ipath + run.rs.control.opath + run.rs.control.lpath + run.rs.control.objdir + run.rs.control.ldir +
+                  run.rs.control.clipver_text + run.rs.control.cliptemp_drive + run.rs.control.linkmap_text,
               "");
-    EXPECT_EQ(run.rs.linker_name, "PLINK86");
-    EXPECT_EQ(run.rs.source_ext + run.rs.include_ext, ".PRG.H");
-    EXPECT_TRUE(run.rs.objalt_list.empty());
-    EXPECT_FALSE(run.rs.flags_seen || run.rs.linker_seen || run.rs.linkmap_seen || run.rs.clipver_seen ||
-                 run.rs.cliptemp_seen || run.rs.objdir_seen || run.rs.ldir_seen || run.rs.fext_seen ||
-                 run.rs.iext_seen);
+    EXPECT_EQ(run.rs.control.linker_name, "PLINK86");
+    EXPECT_EQ(run.rs.run.source_ext + run.rs.run.include_ext, ".PRG.H");
+    EXPECT_TRUE(run.rs.control.objalt_list.empty());
+    EXPECT_FALSE(run.rs.control.flags_seen || run.rs.control.linker_seen || run.rs.control.linkmap_seen || run.rs.control.clipver_seen ||
+                 run.rs.control.cliptemp_seen || run.rs.control.objdir_seen || run.rs.control.ldir_seen || run.rs.control.fext_seen ||
+                 run.rs.control.iext_seen);
   }
 }
 
 TEST(ControlCommandsTest, OutputMayStandAfterTheControlPhase) {
   ControlRun run;
-  run.rs.control_phase = false;
-  run.rs.linker_kind = trelk::LINKER_KIND_BLINKER;
+  run.rs.diag.control_phase = false;
+  run.rs.planner.linker_kind = trelk::LINKER_KIND_BLINKER;
   run.lines({"OUTPUT C:\\BIN\\PROG.EXE"});
-  EXPECT_EQ(run.rs.output_name, "C:\\BIN\\PROG.EXE");
+  EXPECT_EQ(run.rs.control.output_name, "C:\\BIN\\PROG.EXE");
   EXPECT_EQ(run.lnk(), "OUTPUT C:\\BIN\\PROG.EXE\r\n");
   EXPECT_EQ(run.os.console, "");
 }
@@ -258,10 +258,10 @@ TEST(ControlCommandsTest, OutputMayStandAfterTheControlPhase) {
 TEST(ControlCommandsTest, FlagsTakeTheRestOfTheLine) {
   ControlRun run;
   run.lines({"FLAGS /k- /s d", "FLAGS /C"});
-  EXPECT_FALSE(run.rs.link_objects);
-  EXPECT_TRUE(run.rs.syntax_only);
-  EXPECT_FALSE(run.rs.force_compile);  // the second FLAGS is refused
-  EXPECT_TRUE(run.rs.flags_seen);
+  EXPECT_FALSE(run.rs.flags.link_objects);
+  EXPECT_TRUE(run.rs.flags.syntax_only);
+  EXPECT_FALSE(run.rs.flags.force_compile);  // the second FLAGS is refused
+  EXPECT_TRUE(run.rs.control.flags_seen);
   EXPECT_EQ(run.os.console, "CMD.TKL(2): FLAGS command already found.\n");
 }
 
@@ -278,14 +278,14 @@ TEST(ControlCommandsTest, BinaryArgumentsStayWithinTheLimits) {
     std::string line = word + " " + junk;
     line.resize(trelk::MAX_LINE);
     run.lines({line, word + " +" + junk.substr(0, 100) + " " + junk.substr(100, 100)});
-    for (const std::string* field : {&run.rs.linker_name, &run.rs.linker_command, &run.rs.linkmap_text,
-                                     &run.rs.clipver_text, &run.rs.objdir, &run.rs.ldir, &run.rs.fpath,
-                                     &run.rs.output_name})
+    for (const std::string* field : {&run.rs.control.linker_name, &run.rs.control.linker_command, &run.rs.control.linkmap_text,
+                                     &run.rs.control.clipver_text, &run.rs.control.objdir, &run.rs.control.ldir, &run.rs.control.fpath,
+                                     &run.rs.control.output_name})
       EXPECT_LE(field->size(), trelk::MAX_TEXT);
-    EXPECT_LE(run.rs.cliptemp_drive.size(), 1u);
-    EXPECT_LE(run.rs.source_ext.size(), trelk::MAX_EXTENSION);
-    EXPECT_LE(run.rs.include_ext.size(), trelk::MAX_EXTENSION);
-    for (const trelk::ObjAltEntry& e : run.rs.objalt_list) {
+    EXPECT_LE(run.rs.control.cliptemp_drive.size(), 1u);
+    EXPECT_LE(run.rs.run.source_ext.size(), trelk::MAX_EXTENSION);
+    EXPECT_LE(run.rs.run.include_ext.size(), trelk::MAX_EXTENSION);
+    for (const trelk::ObjAltEntry& e : run.rs.control.objalt_list) {
       EXPECT_LE(e.object_dir.size(), trelk::MAX_TEXT);
       EXPECT_LE(e.source_dir.size(), trelk::MAX_TEXT);
     }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 #include "trelk/interpreter/ExtensionRules.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/LineReader.h"
 
 namespace {
 
@@ -21,25 +21,25 @@ struct ExtensionRulesTest : ::testing::Test {
   trelk::RunState rs{os};
 
   void SetUp() override {
-    rs.command_file_name = "CMD.TKL";
-    rs.control_phase = true;
-    rs.line_number = 0;
+    rs.run.command_file_name = "CMD.TKL";
+    rs.diag.control_phase = true;
+    rs.diag.line_number = 0;
   }
 
   void open(const std::string& text) {
     os.add_file("CMD.TKL", text);
-    rs.input_stream = os.open_read("CMD.TKL");
-    ASSERT_TRUE(rs.input_stream);
+    rs.run.input_stream = os.open_read("CMD.TKL");
+    ASSERT_TRUE(rs.run.input_stream);
   }
 
   std::vector<Seen> interpret(const std::string& text) {
     open(text);
     std::vector<Seen> seen;
     while (!trelk::next_command_line(rs)) {
-      if (rs.command_word == "EXT")
+      if (rs.line.command_word == "EXT")
         trelk::define_extension_rule(rs);
       else
-        seen.emplace_back(rs.line_number, rs.command_word);
+        seen.emplace_back(rs.diag.line_number, rs.line.command_word);
     }
     return seen;
   }
@@ -47,11 +47,11 @@ struct ExtensionRulesTest : ::testing::Test {
   // The body as a replay reads it: from body_position, numbered from ext_line.
   std::vector<Seen> replay(const trelk::ExtRule& rule) {
     std::vector<Seen> lines;
-    EXPECT_TRUE(rs.input_stream->seek(rule.body_position));
-    rs.line_number = rule.ext_line;
+    EXPECT_TRUE(rs.run.input_stream->seek(rule.body_position));
+    rs.diag.line_number = rule.ext_line;
     while (!trelk::next_command_line(rs)) {
-      lines.emplace_back(rs.line_number, rs.command_word);
-      if (rs.command_word == "ENDEXT") break;
+      lines.emplace_back(rs.diag.line_number, rs.line.command_word);
+      if (rs.line.command_word == "ENDEXT") break;
     }
     return lines;
   }
@@ -69,9 +69,9 @@ TEST_F(ExtensionRulesTest, RuleRemembersItsBodyAndSkipsIt) {
                                      "FILE MAIN\r\n");
   EXPECT_EQ(seen, (std::vector<Seen>{{8, "FILE"}}));
   EXPECT_EQ(os.console, "");
-  EXPECT_FALSE(rs.error_flag);
-  ASSERT_EQ(rs.ext_rules.size(), 1u);
-  const trelk::ExtRule& rule = rs.ext_rules[0];
+  EXPECT_FALSE(rs.diag.error_flag);
+  ASSERT_EQ(rs.control.ext_rules.size(), 1u);
+  const trelk::ExtRule& rule = rs.control.ext_rules[0];
   EXPECT_EQ(rule.extension, ".ASM");
   EXPECT_EQ(rule.ext_line, 1);
   // The text position right behind the EXT line (CR LF reads as one character).
@@ -98,20 +98,20 @@ TEST_F(ExtensionRulesTest, RefusedExtensionsLeaveTheBodyToTheDispatcher) {
     SCOPED_TRACE(c.line);
     platform::MemoryPlatform fresh;
     trelk::RunState state{fresh};
-    state.command_file_name = "CMD.TKL";
-    state.control_phase = true;
+    state.run.command_file_name = "CMD.TKL";
+    state.diag.control_phase = true;
     fresh.add_file("CMD.TKL", "* rules\r\n" + c.line + "\r\nDOS masm\r\nENDEXT\r\n");
-    state.input_stream = fresh.open_read("CMD.TKL");
+    state.run.input_stream = fresh.open_read("CMD.TKL");
     std::vector<Seen> seen;
     while (!trelk::next_command_line(state)) {
-      if (state.command_word == "EXT")
+      if (state.line.command_word == "EXT")
         trelk::define_extension_rule(state);
       else
-        seen.emplace_back(state.line_number, state.command_word);
+        seen.emplace_back(state.diag.line_number, state.line.command_word);
     }
     EXPECT_EQ(fresh.console, "CMD.TKL(2): " + c.message + "\n");
-    EXPECT_TRUE(state.error_flag);
-    EXPECT_TRUE(state.ext_rules.empty());
+    EXPECT_TRUE(state.diag.error_flag);
+    EXPECT_TRUE(state.control.ext_rules.empty());
     EXPECT_EQ(seen, (std::vector<Seen>{{3, "DOS"}, {4, "ENDEXT"}}));
   }
 }
@@ -131,24 +131,24 @@ TEST_F(ExtensionRulesTest, AcceptedExtensionForms) {
     SCOPED_TRACE(c.line);
     platform::MemoryPlatform fresh;
     trelk::RunState state{fresh};
-    state.control_phase = true;
+    state.diag.control_phase = true;
     fresh.add_file("CMD.TKL", c.line + "\r\nENDEXT\r\n");
-    state.input_stream = fresh.open_read("CMD.TKL");
+    state.run.input_stream = fresh.open_read("CMD.TKL");
     ASSERT_FALSE(trelk::next_command_line(state));
     trelk::define_extension_rule(state);
     EXPECT_EQ(fresh.console, "");
-    ASSERT_EQ(state.ext_rules.size(), 1u);
-    EXPECT_EQ(state.ext_rules[0].extension, c.extension);
+    ASSERT_EQ(state.control.ext_rules.size(), 1u);
+    EXPECT_EQ(state.control.ext_rules[0].extension, c.extension);
     EXPECT_TRUE(trelk::next_command_line(state));
   }
 }
 
 TEST_F(ExtensionRulesTest, OutOfSequenceDefinesNothing) {
-  rs.control_phase = false;
+  rs.diag.control_phase = false;
   std::vector<Seen> seen = interpret("EXT .ASM\r\nDOS masm\r\nENDEXT\r\n");
   EXPECT_EQ(os.console, "CMD.TKL(1): EXT command out of sequence.\n");
-  EXPECT_TRUE(rs.error_flag);
-  EXPECT_TRUE(rs.ext_rules.empty());
+  EXPECT_TRUE(rs.diag.error_flag);
+  EXPECT_TRUE(rs.control.ext_rules.empty());
   EXPECT_EQ(seen, (std::vector<Seen>{{2, "DOS"}, {3, "ENDEXT"}}));
 }
 
@@ -160,12 +160,12 @@ TEST_F(ExtensionRulesTest, ForeignCommandEndsTheBodyAndIsConsumed) {
       "DOS more\r\n"
       "ENDEXT\r\n");
   EXPECT_EQ(os.console, "CMD.TKL(3): Invalid command inside EXT...ENDEXT sequence.\n");
-  EXPECT_TRUE(rs.error_flag);
+  EXPECT_TRUE(rs.diag.error_flag);
   // The FILE line is not carried out; the lines after it are commands again.
   EXPECT_EQ(seen, (std::vector<Seen>{{4, "DOS"}, {5, "ENDEXT"}}));
-  ASSERT_EQ(rs.ext_rules.size(), 1u);
+  ASSERT_EQ(rs.control.ext_rules.size(), 1u);
   // On replay the body still holds the DOS line before the FILE line.
-  std::vector<Seen> body = replay(rs.ext_rules[0]);
+  std::vector<Seen> body = replay(rs.control.ext_rules[0]);
   ASSERT_GE(body.size(), 2u);
   EXPECT_EQ(body[0], (Seen{2, "DOS"}));
   EXPECT_EQ(body[1], (Seen{3, "FILE"}));
@@ -175,9 +175,9 @@ TEST_F(ExtensionRulesTest, BodyWithoutEndextRunsToEndOfFile) {
   std::vector<Seen> seen = interpret("EXT .C\r\nDOS cc\r\n\r\nDOS cc2\r\n");
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(os.console, "");
-  EXPECT_FALSE(rs.error_flag);
-  ASSERT_EQ(rs.ext_rules.size(), 1u);
-  EXPECT_EQ(replay(rs.ext_rules[0]), (std::vector<Seen>{{2, "DOS"}, {4, "DOS"}}));
+  EXPECT_FALSE(rs.diag.error_flag);
+  ASSERT_EQ(rs.control.ext_rules.size(), 1u);
+  EXPECT_EQ(replay(rs.control.ext_rules[0]), (std::vector<Seen>{{2, "DOS"}, {4, "DOS"}}));
 }
 
 TEST_F(ExtensionRulesTest, OverlongAndBinaryBodyLines) {
@@ -187,8 +187,8 @@ TEST_F(ExtensionRulesTest, OverlongAndBinaryBodyLines) {
                                      std::string(296, 'x') + "\r\nENDEXT\r\n");
   EXPECT_EQ(os.console, "CMD.TKL(4): Invalid command inside EXT...ENDEXT sequence.\n");
   EXPECT_EQ(seen, (std::vector<Seen>{{5, "ENDEXT"}}));
-  ASSERT_EQ(rs.ext_rules.size(), 1u);
-  EXPECT_EQ(rs.ext_rules[0].extension, ".C");
+  ASSERT_EQ(rs.control.ext_rules.size(), 1u);
+  EXPECT_EQ(rs.control.ext_rules[0].extension, ".C");
 }
 
 TEST_F(ExtensionRulesTest, FirstRuleForAnExtensionWins) {
@@ -197,7 +197,7 @@ TEST_F(ExtensionRulesTest, FirstRuleForAnExtensionWins) {
       "EXT .ASM\r\nDOS asm\r\nENDEXT\r\n"
       "EXT .C\r\nDOS second\r\nENDEXT\r\n");
   EXPECT_EQ(os.console, "");
-  ASSERT_EQ(rs.ext_rules.size(), 3u);
+  ASSERT_EQ(rs.control.ext_rules.size(), 3u);
   const trelk::ExtRule* c = trelk::find_extension_rule(rs, ".C");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->ext_line, 1);
@@ -214,13 +214,13 @@ TEST_F(ExtensionRulesTest, FirstRuleForAnExtensionWins) {
 TEST_F(ExtensionRulesTest, UntellableStreamKeepsTheRuleWithoutBody) {
   open("EXT .C\r\nDOS cc\r\nENDEXT\r\n");
   ASSERT_FALSE(trelk::next_command_line(rs));
-  rs.input_stream.reset();
+  rs.run.input_stream.reset();
   trelk::define_extension_rule(rs);
   EXPECT_EQ(os.console, "CMD.TKL(1): Internal error: ftell() failed.\n");
-  EXPECT_TRUE(rs.error_flag);
-  ASSERT_EQ(rs.ext_rules.size(), 1u);
-  EXPECT_EQ(rs.ext_rules[0].extension, ".C");
-  EXPECT_LT(rs.ext_rules[0].body_position, 0);
+  EXPECT_TRUE(rs.diag.error_flag);
+  ASSERT_EQ(rs.control.ext_rules.size(), 1u);
+  EXPECT_EQ(rs.control.ext_rules[0].extension, ".C");
+  EXPECT_LT(rs.control.ext_rules[0].body_position, 0);
 }
 
 }  // namespace

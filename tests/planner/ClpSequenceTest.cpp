@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/planner/ClpSequence.h"
 
 namespace {
@@ -31,17 +31,17 @@ struct Planner {
   trelk::RunState rs{os};
 
   Planner() {
-    rs.command_file_name = "CMD.TKL";
-    rs.control_phase = false;
-    rs.linker_kind = trelk::LINKER_KIND_PLINK86;
-    rs.batch_stream = os.create("TRELKPER.BAT");
-    rs.link_stream = os.create("TRELKPER.LNK");
+    rs.run.command_file_name = "CMD.TKL";
+    rs.diag.control_phase = false;
+    rs.planner.linker_kind = trelk::LINKER_KIND_PLINK86;
+    rs.run.batch_stream = os.create("TRELKPER.BAT");
+    rs.run.link_stream = os.create("TRELKPER.LNK");
   }
 
   void open(const std::string& text) {
     os.add_file("CMD.TKL", text);
-    rs.input_stream = os.open_read("CMD.TKL");
-    rs.line_number = 0;
+    rs.run.input_stream = os.open_read("CMD.TKL");
+    rs.diag.line_number = 0;
   }
 
   // Reads the next command line, which must be there.
@@ -55,11 +55,11 @@ struct Planner {
   void scanned(const std::vector<std::string>& members) {
     next();
     trelk::begin_clp_sequence(rs);
-    ASSERT_TRUE(rs.in_clp_sequence);
-    ASSERT_TRUE(rs.clp_work_stream);
+    ASSERT_TRUE(rs.clp.in_sequence);
+    ASSERT_TRUE(rs.clp.work_stream);
     for (const std::string& m : members) {
-      rs.clp_work_stream->write(m + "\n");
-      ++rs.member_count;
+      rs.clp.work_stream->write(m + "\n");
+      ++rs.clp.member_count;
     }
   }
 };
@@ -79,24 +79,24 @@ TEST_F(ClpSequenceTest, BeginOpensTheWorkFileAndRemembersTheStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Planner<platform::MemoryPlatform> p;
-    p.rs.source_ext = ".SRC";
-    p.rs.compile_needed = true;
-    p.rs.objalt_list = {{"O1", "S1\\", true}, {"O2", "", true}};
+    p.rs.run.source_ext = ".SRC";
+    p.rs.planner.compile_needed = true;
+    p.rs.control.objalt_list = {{"O1", "S1\\", true}, {"O2", "", true}};
     const std::string first = "* group\r\n" + c.line + "\r\n";
     p.open(first + "FILE A\r\n");
     p.next();
     trelk::begin_clp_sequence(p.rs);
     EXPECT_EQ(p.os.console, "");
-    EXPECT_TRUE(p.rs.in_clp_sequence);
-    EXPECT_EQ(p.rs.clp_name, c.name);
-    EXPECT_EQ(p.rs.clp_ext, c.ext);
-    EXPECT_EQ(p.rs.clp_start_line, 2);
-    EXPECT_EQ(p.rs.clp_start_position, static_cast<long>(first.size() - 2));
-    EXPECT_TRUE(p.rs.compile_needed_before_clp);
-    EXPECT_EQ(p.rs.member_count, 0);
-    EXPECT_FALSE(p.rs.objalt_list[0].used_in_clp);
-    EXPECT_FALSE(p.rs.objalt_list[1].used_in_clp);
-    ASSERT_TRUE(p.rs.clp_work_stream);
+    EXPECT_TRUE(p.rs.clp.in_sequence);
+    EXPECT_EQ(p.rs.clp.name, c.name);
+    EXPECT_EQ(p.rs.clp.ext, c.ext);
+    EXPECT_EQ(p.rs.clp.start_line, 2);
+    EXPECT_EQ(p.rs.clp.start_position, static_cast<long>(first.size() - 2));
+    EXPECT_TRUE(p.rs.clp.compile_needed_before);
+    EXPECT_EQ(p.rs.clp.member_count, 0);
+    EXPECT_FALSE(p.rs.control.objalt_list[0].used_in_clp);
+    EXPECT_FALSE(p.rs.control.objalt_list[1].used_in_clp);
+    ASSERT_TRUE(p.rs.clp.work_stream);
     EXPECT_TRUE(p.os.exists("TRELKPER.CLP"));
   }
 }
@@ -122,18 +122,18 @@ TEST_F(ClpSequenceTest, BeginRefusals) {
     p.open("FILE X\r\n" + c.line + "\r\n");
     p.next();
     p.next();
-    p.rs.in_clp_sequence = c.nested;
-    p.rs.clp_start_line = 77;
-    p.rs.clp_start_position = 5;
+    p.rs.clp.in_sequence = c.nested;
+    p.rs.clp.start_line = 77;
+    p.rs.clp.start_position = 5;
     trelk::begin_clp_sequence(p.rs);
     EXPECT_EQ(p.os.console, "CMD.TKL(2): " + c.message + "\n");
-    EXPECT_TRUE(p.rs.error_flag);
-    EXPECT_EQ(p.rs.in_clp_sequence, c.nested);
-    EXPECT_FALSE(p.rs.clp_work_stream);
+    EXPECT_TRUE(p.rs.diag.error_flag);
+    EXPECT_EQ(p.rs.clp.in_sequence, c.nested);
+    EXPECT_FALSE(p.rs.clp.work_stream);
     if (c.nested) {
       // The open sequence keeps its start for the rereadings.
-      EXPECT_EQ(p.rs.clp_start_line, 77);
-      EXPECT_EQ(p.rs.clp_start_position, 5);
+      EXPECT_EQ(p.rs.clp.start_line, 77);
+      EXPECT_EQ(p.rs.clp.start_position, 5);
     }
   }
 }
@@ -141,15 +141,15 @@ TEST_F(ClpSequenceTest, BeginRefusals) {
 TEST_F(ClpSequenceTest, NestedClpIsSilentInLaterReadings) {
   open("CLP OTHER\r\n");
   next();
-  rs.in_clp_sequence = true;
-  rs.clp_pass = trelk::CLP_PASS_RECHECK;
-  rs.clp_name = "APP";
-  rs.clp_start_line = 3;
+  rs.clp.in_sequence = true;
+  rs.clp.pass = trelk::CLP_PASS_RECHECK;
+  rs.clp.name = "APP";
+  rs.clp.start_line = 3;
   trelk::begin_clp_sequence(rs);
   EXPECT_EQ(os.console, "");
-  EXPECT_FALSE(rs.error_flag);
-  EXPECT_EQ(rs.clp_name, "APP");
-  EXPECT_EQ(rs.clp_start_line, 3);
+  EXPECT_FALSE(rs.diag.error_flag);
+  EXPECT_EQ(rs.clp.name, "APP");
+  EXPECT_EQ(rs.clp.start_line, 3);
 }
 
 TEST_F(ClpSequenceTest, ClosingWithoutASequence) {
@@ -158,10 +158,10 @@ TEST_F(ClpSequenceTest, ClosingWithoutASequence) {
     Planner<platform::MemoryPlatform> p;
     p.open(word + "\r\n");
     p.next();
-    p.rs.clp_block_form = word[0] == '{';
+    p.rs.line.clp_block_form = word[0] == '{';
     trelk::end_clp_sequence(p.rs);
     EXPECT_EQ(p.os.console, "CMD.TKL(1): " + word + " without CLP.\n");
-    EXPECT_TRUE(p.rs.error_flag);
+    EXPECT_TRUE(p.rs.diag.error_flag);
     EXPECT_EQ(p.lnk(), "");
     EXPECT_EQ(p.bat(), "");
   }
@@ -173,33 +173,33 @@ TEST_F(ClpSequenceTest, SequenceWithoutMembers) {
   next();
   trelk::end_clp_sequence(rs);
   EXPECT_EQ(os.console, "CMD.TKL(2): No source commands found in CLP...ENDCLP sequence.\n");
-  EXPECT_TRUE(rs.error_flag);
-  EXPECT_FALSE(rs.in_clp_sequence);
-  EXPECT_FALSE(rs.clp_work_stream);
+  EXPECT_TRUE(rs.diag.error_flag);
+  EXPECT_FALSE(rs.clp.in_sequence);
+  EXPECT_FALSE(rs.clp.work_stream);
   EXPECT_EQ(lnk(), "");
   EXPECT_EQ(bat(), "");
-  EXPECT_TRUE(rs.clp_file_list.empty());
+  EXPECT_TRUE(rs.clp.file_list.empty());
 }
 
 TEST_F(ClpSequenceTest, UpToDateGroupSkipsItsEndclpBlock) {
   open("CLP APP\r\n{ENDCLP\r\nDOS clipper @app\r\n\r\nFILE Y\r\n}\r\nNEXT\r\n");
   scanned({"A.PRG", "B.PRG"});
   next();
-  rs.clp_block_form = true;
+  rs.line.clp_block_form = true;
   trelk::end_clp_sequence(rs);
   EXPECT_EQ(os.console, "CMD.TKL(5): Invalid command.  Expecting }.\n");
   EXPECT_EQ(lnk(), "FILE APP.OBJ\r\n");
   EXPECT_EQ(bat(), "");
-  EXPECT_FALSE(rs.in_clp_sequence);
-  EXPECT_EQ(rs.clp_pass, trelk::CLP_PASS_SCAN);
-  EXPECT_TRUE(rs.clp_file_list.empty());
+  EXPECT_FALSE(rs.clp.in_sequence);
+  EXPECT_EQ(rs.clp.pass, trelk::CLP_PASS_SCAN);
+  EXPECT_TRUE(rs.clp.file_list.empty());
   // The work file stays for the clean-up; no NAME.CLP is made.
   ASSERT_TRUE(os.exists("TRELKPER.CLP"));
   EXPECT_EQ(os.file("TRELKPER.CLP")->contents, "A.PRG\r\nB.PRG\r\n");
   EXPECT_FALSE(os.exists("APP.CLP"));
   next();
-  EXPECT_EQ(rs.command_word, "NEXT");
-  EXPECT_EQ(rs.line_number, 7);
+  EXPECT_EQ(rs.line.command_word, "NEXT");
+  EXPECT_EQ(rs.diag.line_number, 7);
 }
 
 TEST_F(ClpSequenceTest, CompiledGroupBecomesItsClpFile) {
@@ -214,27 +214,27 @@ TEST_F(ClpSequenceTest, CompiledGroupBecomesItsClpFile) {
     p.os.add_file("APP.CLP", "OLD.PRG\r\n");
     p.open("CLP APP\r\nENDCLP\r\nNEXT\r\n");
     p.scanned({"A.PRG", "C:\\SRC\\B.PRG"});
-    p.rs.group_needs_compile = c.member_newer;
-    p.rs.force_compile = c.force;
+    p.rs.clp.group_needs_compile = c.member_newer;
+    p.rs.flags.force_compile = c.force;
     p.next();
     trelk::end_clp_sequence(p.rs);
     EXPECT_EQ(p.os.console, "");
     EXPECT_EQ(p.lnk(), "FILE APP.OBJ\r\n");
-    EXPECT_FALSE(p.rs.in_clp_sequence);
+    EXPECT_FALSE(p.rs.clp.in_sequence);
     ASSERT_TRUE(p.os.exists("APP.CLP"));
     if (c.compiled) {
       EXPECT_EQ(p.bat(), APP_STEP);
       EXPECT_EQ(p.os.file("APP.CLP")->contents, "A.PRG\r\nC:\\SRC\\B.PRG\r\n");
       EXPECT_FALSE(p.os.exists("TRELKPER.CLP"));
-      ASSERT_EQ(p.rs.clp_file_list.size(), 1u);
-      EXPECT_EQ(p.rs.clp_file_list[0].file_name, "APP.CLP");
+      ASSERT_EQ(p.rs.clp.file_list.size(), 1u);
+      EXPECT_EQ(p.rs.clp.file_list[0].file_name, "APP.CLP");
     } else {
       EXPECT_EQ(p.bat(), "");
       EXPECT_EQ(p.os.file("APP.CLP")->contents, "OLD.PRG\r\n");
-      EXPECT_TRUE(p.rs.clp_file_list.empty());
+      EXPECT_TRUE(p.rs.clp.file_list.empty());
     }
     p.next();
-    EXPECT_EQ(p.rs.command_word, "NEXT");
+    EXPECT_EQ(p.rs.line.command_word, "NEXT");
   }
 }
 
@@ -242,60 +242,60 @@ TEST(ClpSequenceRename, FailedRenameEndsTheSequenceWithoutStepOrEntry) {
   Planner<NoRenamePlatform> p;
   p.open("CLP APP\r\nENDCLP\r\nFILE LATER\r\n");
   p.scanned({"A.PRG"});
-  p.rs.group_needs_compile = true;
+  p.rs.clp.group_needs_compile = true;
   p.next();
   trelk::end_clp_sequence(p.rs);
   EXPECT_EQ(p.os.console, "CMD.TKL(2): Unable to rename temporary file TRELKPER.CLP to APP.CLP\n");
-  EXPECT_TRUE(p.rs.error_flag);
+  EXPECT_TRUE(p.rs.diag.error_flag);
   EXPECT_EQ(p.lnk(), "");
   EXPECT_EQ(p.bat(), "");
-  EXPECT_TRUE(p.rs.clp_file_list.empty());
+  EXPECT_TRUE(p.rs.clp.file_list.empty());
   // Later lines are no members of a sequence that failed.
-  EXPECT_FALSE(p.rs.in_clp_sequence);
-  EXPECT_EQ(p.rs.clp_pass, trelk::CLP_PASS_SCAN);
+  EXPECT_FALSE(p.rs.clp.in_sequence);
+  EXPECT_EQ(p.rs.clp.pass, trelk::CLP_PASS_SCAN);
 }
 
 TEST_F(ClpSequenceTest, ObjaltDirectoryStartsASecondReading) {
   const std::string clp_line = "* x\r\nCLP APP\r\n";
   open(clp_line + "FILE A\r\nFILE B\r\nENDCLP\r\n");
-  rs.objdir = "OBJ";
-  rs.objalt_list = {{"OBJ1", "C:\\A\\", false}, {"OBJ2", "C:\\B\\", false},
+  rs.control.objdir = "OBJ";
+  rs.control.objalt_list = {{"OBJ1", "C:\\A\\", false}, {"OBJ2", "C:\\B\\", false},
                     {"OBJ3", "", false}};
-  rs.compile_needed = false;
+  rs.planner.compile_needed = false;
   next();
-  ASSERT_EQ(rs.command_word, "CLP");
+  ASSERT_EQ(rs.line.command_word, "CLP");
   trelk::begin_clp_sequence(rs);
-  ASSERT_TRUE(rs.clp_work_stream);
+  ASSERT_TRUE(rs.clp.work_stream);
   // What the members did in the scan: the second was found in C:\B\ and newer.
   next();
-  rs.clp_work_stream->write("A.PRG\n");
-  ++rs.member_count;
+  rs.clp.work_stream->write("A.PRG\n");
+  ++rs.clp.member_count;
   next();
-  rs.clp_work_stream->write("C:\\B\\B.PRG\n");
-  ++rs.member_count;
-  rs.objalt_list[1].used_in_clp = true;
-  rs.objalt_list[2].used_in_clp = true;
-  rs.alt_object_dir_active = true;
-  rs.alt_object_dir = "OBJ3";
-  rs.compile_needed = true;
-  rs.group_needs_compile = true;
+  rs.clp.work_stream->write("C:\\B\\B.PRG\n");
+  ++rs.clp.member_count;
+  rs.control.objalt_list[1].used_in_clp = true;
+  rs.control.objalt_list[2].used_in_clp = true;
+  rs.planner.alt_object_dir_active = true;
+  rs.planner.alt_object_dir = "OBJ3";
+  rs.planner.compile_needed = true;
+  rs.clp.group_needs_compile = true;
   next();
   trelk::end_clp_sequence(rs);
 
   EXPECT_EQ(os.console, "");
-  EXPECT_EQ(rs.clp_pass, trelk::CLP_PASS_RECHECK);
-  EXPECT_TRUE(rs.in_clp_sequence);
-  EXPECT_EQ(rs.alt_object_dir, "OBJ2");
-  EXPECT_FALSE(rs.compile_needed);
-  EXPECT_FALSE(rs.group_needs_compile);
+  EXPECT_EQ(rs.clp.pass, trelk::CLP_PASS_RECHECK);
+  EXPECT_TRUE(rs.clp.in_sequence);
+  EXPECT_EQ(rs.planner.alt_object_dir, "OBJ2");
+  EXPECT_FALSE(rs.planner.compile_needed);
+  EXPECT_FALSE(rs.clp.group_needs_compile);
   EXPECT_EQ(lnk(), "");
   EXPECT_EQ(bat(), "");
   EXPECT_EQ(os.file("TRELKPER.CLP")->contents, "A.PRG\r\nC:\\B\\B.PRG\r\n");
   // The members come again, with their own line numbers.
-  EXPECT_EQ(rs.line_number, 2);
+  EXPECT_EQ(rs.diag.line_number, 2);
   next();
-  EXPECT_EQ(rs.command_word, "FILE");
-  EXPECT_EQ(rs.line_number, 3);
+  EXPECT_EQ(rs.line.command_word, "FILE");
+  EXPECT_EQ(rs.diag.line_number, 3);
 
   // The recheck found the group up to date in OBJ2.
   next();
@@ -304,62 +304,62 @@ TEST_F(ClpSequenceTest, ObjaltDirectoryStartsASecondReading) {
   EXPECT_EQ(os.console, "");
   EXPECT_EQ(lnk(), "FILE OBJ2\\APP.OBJ\r\n");
   EXPECT_EQ(bat(), "");
-  EXPECT_FALSE(rs.in_clp_sequence);
-  EXPECT_FALSE(rs.alt_object_dir_active);
-  EXPECT_EQ(rs.clp_pass, trelk::CLP_PASS_SCAN);
+  EXPECT_FALSE(rs.clp.in_sequence);
+  EXPECT_FALSE(rs.planner.alt_object_dir_active);
+  EXPECT_EQ(rs.clp.pass, trelk::CLP_PASS_SCAN);
 }
 
 TEST_F(ClpSequenceTest, RecheckFallsBackToObjdirWithoutAMarkedEntry) {
   open("CLP APP\r\nENDCLP\r\n");
-  rs.objdir = "OBJ";
-  rs.objalt_list = {{"OBJ1", "C:\\A\\", false}};
+  rs.control.objdir = "OBJ";
+  rs.control.objalt_list = {{"OBJ1", "C:\\A\\", false}};
   scanned({"A.PRG"});
-  rs.alt_object_dir_active = true;
-  rs.alt_object_dir = "STALE";
+  rs.planner.alt_object_dir_active = true;
+  rs.planner.alt_object_dir = "STALE";
   next();
   trelk::end_clp_sequence(rs);
-  EXPECT_EQ(rs.clp_pass, trelk::CLP_PASS_RECHECK);
-  EXPECT_EQ(rs.alt_object_dir, "OBJ");
+  EXPECT_EQ(rs.clp.pass, trelk::CLP_PASS_RECHECK);
+  EXPECT_EQ(rs.planner.alt_object_dir, "OBJ");
 }
 
 TEST_F(ClpSequenceTest, OutsideMemberStartsACopyReadingBeforeTheStep) {
   open("CLP APP\r\nFILE C:\\SRC\\B\r\nENDCLP\r\nNEXT\r\n");
   scanned({});
-  ASSERT_TRUE(rs.clp_work_stream);
+  ASSERT_TRUE(rs.clp.work_stream);
   next();
-  rs.clp_work_stream->write("C:\\SRC\\B.PRG\n");
-  ++rs.member_count;
-  rs.has_outside_member = true;
-  rs.group_needs_compile = true;
-  rs.compile_needed = true;
+  rs.clp.work_stream->write("C:\\SRC\\B.PRG\n");
+  ++rs.clp.member_count;
+  rs.clp.has_outside_member = true;
+  rs.clp.group_needs_compile = true;
+  rs.planner.compile_needed = true;
   next();
   trelk::end_clp_sequence(rs);
 
   EXPECT_EQ(os.console, "");
-  EXPECT_EQ(rs.clp_pass, trelk::CLP_PASS_COPY);
-  EXPECT_TRUE(rs.in_clp_sequence);
+  EXPECT_EQ(rs.clp.pass, trelk::CLP_PASS_COPY);
+  EXPECT_TRUE(rs.clp.in_sequence);
   // The entry stands at the sequence's place; the step waits for the copies.
   EXPECT_EQ(lnk(), "FILE APP.OBJ\r\n");
   EXPECT_EQ(bat(), "");
   EXPECT_EQ(os.file("APP.CLP")->contents, "C:\\SRC\\B.PRG\r\n");
-  EXPECT_EQ(rs.line_number, 1);
+  EXPECT_EQ(rs.diag.line_number, 1);
   next();
-  EXPECT_EQ(rs.line_number, 2);
+  EXPECT_EQ(rs.diag.line_number, 2);
   // What the member wrote in the copy reading.
-  rs.batch_stream->write("Copy C:\\SRC\\B.PRG .\\B.PRG >NUL:\n");
+  rs.run.batch_stream->write("Copy C:\\SRC\\B.PRG .\\B.PRG >NUL:\n");
   next();
-  EXPECT_EQ(rs.command_word, "ENDCLP");
+  EXPECT_EQ(rs.line.command_word, "ENDCLP");
   trelk::end_clp_sequence(rs);
 
   EXPECT_EQ(os.console, "");
   EXPECT_EQ(bat(), "Copy C:\\SRC\\B.PRG .\\B.PRG >NUL:\r\n" + APP_STEP);
   EXPECT_EQ(lnk(), "FILE APP.OBJ\r\n");
-  EXPECT_TRUE(rs.sources_copied);
-  EXPECT_FALSE(rs.in_clp_sequence);
-  EXPECT_FALSE(rs.has_outside_member);
-  EXPECT_EQ(rs.clp_pass, trelk::CLP_PASS_SCAN);
+  EXPECT_TRUE(rs.clp.sources_copied);
+  EXPECT_FALSE(rs.clp.in_sequence);
+  EXPECT_FALSE(rs.clp.has_outside_member);
+  EXPECT_EQ(rs.clp.pass, trelk::CLP_PASS_SCAN);
   next();
-  EXPECT_EQ(rs.command_word, "NEXT");
+  EXPECT_EQ(rs.line.command_word, "NEXT");
 }
 
 }  // namespace

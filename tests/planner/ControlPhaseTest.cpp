@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 #include "trelk/planner/ControlPhase.h"
 
 namespace {
@@ -18,14 +18,14 @@ struct Phase {
   trelk::RunState rs{os};
 
   Phase() {
-    rs.command_file_name = "CMD.TKL";
-    rs.control_phase = true;
-    rs.line_number = 7;
-    rs.args = {"trelk"};
+    rs.run.command_file_name = "CMD.TKL";
+    rs.diag.control_phase = true;
+    rs.diag.line_number = 7;
+    rs.run.args = {"trelk"};
   }
 
   std::vector<bool> abilities() const {
-    return {rs.clipper_single_module, rs.clipper_accepts_o, rs.clipper_accepts_q, rs.clipper_accepts_t};
+    return {rs.planner.clipper_single_module, rs.planner.clipper_accepts_o, rs.planner.clipper_accepts_q, rs.planner.clipper_accepts_t};
   }
 };
 
@@ -42,14 +42,14 @@ TEST(ControlPhaseTest, ClipperVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE("CLIPVER '" + c.clipver + "'");
     Phase p;
-    p.rs.clipver_text = c.clipver;
+    p.rs.control.clipver_text = c.clipver;
     // Left over from somewhere else: a refused version must clear them.
-    p.rs.clipper_single_module = p.rs.clipper_accepts_o = p.rs.clipper_accepts_q = p.rs.clipper_accepts_t = true;
+    p.rs.planner.clipper_single_module = p.rs.planner.clipper_accepts_o = p.rs.planner.clipper_accepts_q = p.rs.planner.clipper_accepts_t = true;
     trelk::close_control_phase(p.rs);
-    EXPECT_FALSE(p.rs.control_phase);
+    EXPECT_FALSE(p.rs.diag.control_phase);
     EXPECT_EQ(p.abilities(), std::vector<bool>(4, c.supported));
     EXPECT_EQ(p.os.console, c.supported ? "" : refused);
-    EXPECT_EQ(p.rs.error_flag, !c.supported);
+    EXPECT_EQ(p.rs.diag.error_flag, !c.supported);
   }
 }
 
@@ -68,43 +68,43 @@ TEST(ControlPhaseTest, LinkerKindFromTheName) {
     SCOPED_TRACE(c.name);
     for (bool through_close : {false, true}) {
       Phase p;
-      p.rs.linker_name = c.name;
-      p.rs.linker_kind = c.kind == LINKER_KIND_LINK ? LINKER_KIND_BLINKER : LINKER_KIND_LINK;
+      p.rs.control.linker_name = c.name;
+      p.rs.planner.linker_kind = c.kind == LINKER_KIND_LINK ? LINKER_KIND_BLINKER : LINKER_KIND_LINK;
       if (through_close)
         trelk::close_control_phase(p.rs);
       else
         trelk::derive_linker_kind(p.rs);
-      EXPECT_EQ(p.rs.linker_kind, c.kind);
+      EXPECT_EQ(p.rs.planner.linker_kind, c.kind);
     }
   }
 }
 
 TEST(ControlPhaseTest, ClosesOnlyOnce) {
   Phase p;
-  p.rs.clipver_text = "5.0";
+  p.rs.control.clipver_text = "5.0";
   trelk::close_control_phase(p.rs);
   // Changes after the close must not be picked up by a second call.
-  p.rs.linker_name = "BLINKER";
-  p.rs.clipver_text = "";
-  p.rs.line_number = 9;
+  p.rs.control.linker_name = "BLINKER";
+  p.rs.control.clipver_text = "";
+  p.rs.diag.line_number = 9;
   trelk::close_control_phase(p.rs);
   EXPECT_EQ(p.os.console, "CMD.TKL(7): Invalid CLIPVER version (Blanks = most recent).\n");
-  EXPECT_EQ(p.rs.linker_kind, LINKER_KIND_PLINK86);
-  EXPECT_FALSE(p.rs.clipper_accepts_o);
+  EXPECT_EQ(p.rs.planner.linker_kind, LINKER_KIND_PLINK86);
+  EXPECT_FALSE(p.rs.planner.clipper_accepts_o);
 }
 
 TEST(ControlPhaseTest, CommandLineFlagsWinOverTheFlagsCommand) {
   Phase p;
-  p.rs.args = {"trelk", "CMD", "/C-", "/q"};
-  p.rs.first_flag_arg = 2;
+  p.rs.run.args = {"trelk", "CMD", "/C-", "/q"};
+  p.rs.run.first_flag_arg = 2;
   // As the FLAGS command left them.
-  p.rs.force_compile = true;
-  p.rs.quiet = false;
-  p.rs.link_objects = false;
+  p.rs.flags.force_compile = true;
+  p.rs.flags.quiet = false;
+  p.rs.flags.link_objects = false;
   trelk::close_control_phase(p.rs);
-  EXPECT_FALSE(p.rs.force_compile);
-  EXPECT_TRUE(p.rs.quiet);
-  EXPECT_FALSE(p.rs.link_objects);  // not named on the command line
+  EXPECT_FALSE(p.rs.flags.force_compile);
+  EXPECT_TRUE(p.rs.flags.quiet);
+  EXPECT_FALSE(p.rs.flags.link_objects);  // not named on the command line
   EXPECT_EQ(p.os.console, "");
 }
 

@@ -6,7 +6,7 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/support/StateFixture.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 #include "trelk/planner/FileLocator.h"
 
 namespace {
@@ -170,25 +170,25 @@ TEST(FileLocatorTest, NextListName) {
 TEST(FileLocatorTest, AltObjectDirectory) {
   platform::MemoryPlatform os;
   trelk::RunState rs{os};
-  rs.objdir = "OBJ";
-  rs.objalt_list = {{"OBJ2", "C:\\SRC2\\", false}, {"OBJ3", "", false}, {"OBJ4", "C:\\SRC2\\", false}};
+  rs.control.objdir = "OBJ";
+  rs.control.objalt_list = {{"OBJ2", "C:\\SRC2\\", false}, {"OBJ3", "", false}, {"OBJ4", "C:\\SRC2\\", false}};
   EXPECT_EQ(trelk::current_object_dir(rs), "OBJ");
 
   // No entry for this directory: nothing changes.
   trelk::select_alt_object_dir(rs, "D:\\OTHER\\");
-  EXPECT_FALSE(rs.alt_object_dir_active);
+  EXPECT_FALSE(rs.planner.alt_object_dir_active);
   EXPECT_EQ(trelk::current_object_dir(rs), "OBJ");
 
   // Case matters: command-file text is upper case, environment text is not.
   trelk::select_alt_object_dir(rs, "c:\\src2\\");
-  EXPECT_FALSE(rs.alt_object_dir_active);
+  EXPECT_FALSE(rs.planner.alt_object_dir_active);
 
   // The first matching entry wins.
   trelk::select_alt_object_dir(rs, "C:\\SRC2\\");
-  EXPECT_TRUE(rs.alt_object_dir_active);
+  EXPECT_TRUE(rs.planner.alt_object_dir_active);
   EXPECT_EQ(trelk::current_object_dir(rs), "OBJ2");
-  EXPECT_TRUE(rs.objalt_list[0].used_in_clp);
-  EXPECT_FALSE(rs.objalt_list[2].used_in_clp);
+  EXPECT_TRUE(rs.control.objalt_list[0].used_in_clp);
+  EXPECT_FALSE(rs.control.objalt_list[2].used_in_clp);
 
   // A later source without a match keeps the choice in force.
   trelk::select_alt_object_dir(rs, "E:\\");
@@ -197,9 +197,9 @@ TEST(FileLocatorTest, AltObjectDirectory) {
   // An entry without a source directory serves the current directory.
   trelk::select_alt_object_dir(rs, "");
   EXPECT_EQ(trelk::current_object_dir(rs), "OBJ3");
-  EXPECT_TRUE(rs.objalt_list[1].used_in_clp);
+  EXPECT_TRUE(rs.control.objalt_list[1].used_in_clp);
 
-  rs.alt_object_dir_active = false;
+  rs.planner.alt_object_dir_active = false;
   EXPECT_EQ(trelk::current_object_dir(rs), "OBJ");
 }
 

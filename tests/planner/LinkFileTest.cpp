@@ -8,7 +8,7 @@
 #include "platform/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
 #include "tests/support/StateFixture.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 #include "trelk/interpreter/CommandDispatch.h"
 #include "trelk/planner/LinkFile.h"
 
@@ -27,7 +27,7 @@ struct LinkRun : trelk_test::BasicStateFixture<trelk_test::RecordingPlatform> {
                                "OBJ2\\B.OBJ", "C:\\X\\C.OBJ"})
       os.add_file(object, "");
     for (const char* library : {"C:\\LIBS\\L1.LIB", "C:\\LIBS\\L2.LIB", "X.LIB"}) os.add_file(library, "");
-    rs.command_file_name = "CMD.TKL";
+    rs.run.command_file_name = "CMD.TKL";
   }
 
   // Interprets the lines ("\n"-separated) and completes the link file.
@@ -53,7 +53,7 @@ void run_cases(const std::vector<Case>& cases) {
     run.run(c.lines);
     EXPECT_EQ(run.lnk(), crlf(c.lnk));
     EXPECT_EQ(run.os.console, c.console);
-    EXPECT_EQ(run.rs.error_flag, !c.console.empty());
+    EXPECT_EQ(run.rs.diag.error_flag, !c.console.empty());
   }
 }
 
@@ -137,7 +137,7 @@ TEST(LinkFileTest, ObjectSearchOrder) {
   LinkRun run;
   run.os.set_env("OBJ", "E:\\OBJENV");
   run.os.add_file("D:\\O\\Y.OBJ", "");
-  run.rs.control_phase = true;
+  run.rs.diag.control_phase = true;
   run.run("OPATH D:\\O\nOBJECT C:\\X\\Y.ABC\n");
   std::vector<std::string> object_lookups;
   for (const std::string& path : run.os.lookups)
@@ -164,15 +164,15 @@ TEST(LinkFileTest, ObjectEntryForms) {
     trelk_test::StateFixture f;
     trelk::RunState& rs = f.rs;
     f.open_link();
-    rs.linker_kind = c.kind;
-    rs.objdir = "OBJ";
-    rs.alt_object_dir = "ALT";
-    rs.alt_object_dir_active = c.alt_active;
+    rs.planner.linker_kind = c.kind;
+    rs.control.objdir = "OBJ";
+    rs.planner.alt_object_dir = "ALT";
+    rs.planner.alt_object_dir_active = c.alt_active;
     trelk::write_object_entry(rs, "A", false, ".OBJ");
     trelk::write_object_entry(rs, "C:\\B", true, ".OBJ");
     trelk::write_object_entry(rs, "C", false, ".OBJ");
     EXPECT_EQ(f.lnk(), c.lnk);
-    EXPECT_FALSE(rs.first_link_entry);
+    EXPECT_FALSE(rs.link.first_entry);
   }
 }
 

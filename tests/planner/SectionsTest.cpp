@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/planner/Sections.h"
 
 namespace {
@@ -30,17 +30,17 @@ struct SectionRun {
     os.tick();
     os.add_file("A.OBJ", "");
     os.add_file("B.OBJ", "");
-    rs.command_file_name = "CMD.TKL";
-    rs.control_phase = false;
-    rs.clipper_single_module = true;
-    rs.ldir = "SRC";
-    rs.clipper_accepts_o = true;
-    rs.linker_kind = kind;
-    rs.batch_stream = os.create("TRELKPER.BAT");
-    rs.link_stream = os.create("TRELKPER.LNK");
+    rs.run.command_file_name = "CMD.TKL";
+    rs.diag.control_phase = false;
+    rs.planner.clipper_single_module = true;
+    rs.control.ldir = "SRC";
+    rs.planner.clipper_accepts_o = true;
+    rs.planner.linker_kind = kind;
+    rs.run.batch_stream = os.create("TRELKPER.BAT");
+    rs.run.link_stream = os.create("TRELKPER.LNK");
     os.add_file("CMD.TKL", text);
-    rs.input_stream = os.open_read("CMD.TKL");
-    rs.line_number = 0;
+    rs.run.input_stream = os.open_read("CMD.TKL");
+    rs.diag.line_number = 0;
     if (trelk::next_command_line(rs)) ADD_FAILURE() << "no line";
   }
 
@@ -89,8 +89,8 @@ TEST(SectionsTest, LinesWrittenByKindAndForm) {
     trelk::handle_section_command(run.rs);
     EXPECT_EQ(run.lnk(), c.link);
     EXPECT_EQ(run.os.console, c.message.empty() ? "" : "CMD.TKL(1): " + c.message + "\n");
-    EXPECT_EQ(run.rs.error_flag, !c.message.empty());
-    EXPECT_TRUE(run.rs.command_seen);
+    EXPECT_EQ(run.rs.diag.error_flag, !c.message.empty());
+    EXPECT_TRUE(run.rs.line.command_seen);
     // Nothing is out of date: no section form compiles anything by itself.
     EXPECT_EQ(run.bat(), "");
   }
@@ -100,13 +100,13 @@ TEST(SectionsTest, RefusedInsideClpSequence) {
   for (const std::string line : {"SECTION", "SECTION INTO OVL1 FILE A"}) {
     SCOPED_TRACE(line);
     SectionRun run(LINKER_KIND_PLINK86, line + "\r\n");
-    run.rs.in_clp_sequence = true;
+    run.rs.clp.in_sequence = true;
     trelk::handle_section_command(run.rs);
     EXPECT_EQ(run.os.console,
               "CMD.TKL(1): SECTION command invalid inside CLP...ENDCLP sequence.\n");
-    EXPECT_TRUE(run.rs.error_flag);
+    EXPECT_TRUE(run.rs.diag.error_flag);
     EXPECT_EQ(run.lnk(), "");
-    EXPECT_EQ(run.rs.member_count, 0);
+    EXPECT_EQ(run.rs.clp.member_count, 0);
   }
 }
 
@@ -122,8 +122,8 @@ TEST(SectionsTest, BlockFormTakesItsBlockFromTheFollowingLines) {
   EXPECT_EQ(run.lnk(), "SECTION INTO OVL1\r\nFILE A.OBJ\r\n");
   EXPECT_EQ(run.bat(), "");
   ASSERT_FALSE(trelk::next_command_line(run.rs));
-  EXPECT_EQ(run.rs.command_word, "NEXT");
-  EXPECT_EQ(run.rs.line_number, 5);
+  EXPECT_EQ(run.rs.line.command_word, "NEXT");
+  EXPECT_EQ(run.rs.diag.line_number, 5);
 }
 
 TEST(SectionsTest, ClpAfterSectionOpensTheSequence) {
@@ -131,9 +131,9 @@ TEST(SectionsTest, ClpAfterSectionOpensTheSequence) {
   trelk::handle_section_command(run.rs);
   EXPECT_EQ(run.os.console, "");
   EXPECT_EQ(run.lnk(), "SECTION INTO OVL2\r\n");
-  EXPECT_TRUE(run.rs.in_clp_sequence);
-  EXPECT_EQ(run.rs.clp_name, "GROUP");
-  EXPECT_EQ(run.rs.clp_start_line, 1);
+  EXPECT_TRUE(run.rs.clp.in_sequence);
+  EXPECT_EQ(run.rs.clp.name, "GROUP");
+  EXPECT_EQ(run.rs.clp.start_line, 1);
   EXPECT_TRUE(run.os.exists("TRELKPER.CLP"));
 }
 

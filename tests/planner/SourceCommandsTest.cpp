@@ -6,8 +6,8 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/support/StateFixture.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/planner/SourceCommands.h"
 
 namespace {
@@ -36,27 +36,27 @@ struct Planner : trelk_test::StateFixture {
   std::vector<std::string> others;
 
   Planner() {
-    rs.command_file_name = "CMD.TKL";
+    rs.run.command_file_name = "CMD.TKL";
     close_control_phase();
-    rs.linker_kind = trelk::LINKER_KIND_PLINK86;
-    rs.source_count = 1;
+    rs.planner.linker_kind = trelk::LINKER_KIND_PLINK86;
+    rs.planner.source_count = 1;
     open_streams();
   }
 
   // Interprets the command file's lines ("\n"-separated, each ending in "\n").
   void run(const std::string& lines) {
     open_input("CMD.TKL", crlf(lines));
-    rs.line_number = 0;
+    rs.diag.line_number = 0;
     while (!trelk::next_command_line(rs)) {
-      const std::string word = rs.command_word;
+      const std::string word = rs.line.command_word;
       if (word == "FILE" || word == "{FILE" || word == "LFILE" || word == "{LFILE") {
-        rs.block_form = word[0] == '{';
+        rs.line.block_form = word[0] == '{';
         trelk::handle_source_command(rs, word.find("LFILE") != std::string::npos);
       } else {
-        others.push_back(std::to_string(rs.line_number) + " " + rs.line_buffer);
+        others.push_back(std::to_string(rs.diag.line_number) + " " + rs.line.buffer);
       }
-      rs.block_form = false;
-      if (!rs.in_clp_sequence) rs.alt_object_dir_active = false;
+      rs.line.block_form = false;
+      if (!rs.clp.in_sequence) rs.planner.alt_object_dir_active = false;
     }
   }
 
@@ -94,11 +94,11 @@ TEST_F(SourceCommandsTest, ComparesSourceWithObjectStamp) {
     t.run("FILE A\n");
     EXPECT_EQ(t.bat(), crlf(c.compiled ? clipper_step("A") : ""));
     EXPECT_EQ(t.lnk(), crlf("FILE A.OBJ\n"));
-    EXPECT_EQ(t.rs.compile_needed, c.compiled);
+    EXPECT_EQ(t.rs.planner.compile_needed, c.compiled);
     EXPECT_EQ(t.os.console, "");
-    EXPECT_FALSE(t.rs.error_flag);
-    EXPECT_EQ(t.rs.first_object_name, "A");
-    EXPECT_EQ(t.rs.source_count, 2);
+    EXPECT_FALSE(t.rs.diag.error_flag);
+    EXPECT_EQ(t.rs.planner.first_object_name, "A");
+    EXPECT_EQ(t.rs.planner.source_count, 2);
   }
 }
 
@@ -133,12 +133,12 @@ TEST_F(SourceCommandsTest, OlderIncludesKeepTheObjectUpToDate) {
   EXPECT_EQ(bat(), "");
   EXPECT_EQ(lnk(), crlf("FILE A.OBJ\n"));
   EXPECT_EQ(os.console, "");
-  EXPECT_FALSE(rs.compile_needed);
+  EXPECT_FALSE(rs.planner.compile_needed);
   EXPECT_EQ(others, std::vector<std::string>{"5 NEXT"});
 }
 
 TEST_F(SourceCommandsTest, ForceCompilesWithoutLookingAtObjectOrIncludes) {
-  rs.force_compile = true;
+  rs.flags.force_compile = true;
   os.add_file("A.PRG", "", at(1));
   os.add_file("A.OBJ", "", at(9));
   run("{FILE A\nINC GONE\n}\n");
@@ -156,8 +156,8 @@ TEST_F(SourceCommandsTest, ListCompilesWhatIsOutOfDateAndLinksEveryNameInOrder) 
   run("FILE A, B\n");
   EXPECT_EQ(bat(), crlf(clipper_step("A")));
   EXPECT_EQ(lnk(), crlf("FILE A.OBJ\nFILE B.OBJ\n"));
-  EXPECT_EQ(rs.first_object_name, "A");
-  EXPECT_EQ(rs.source_count, 3);
+  EXPECT_EQ(rs.planner.first_object_name, "A");
+  EXPECT_EQ(rs.planner.source_count, 3);
 }
 
 TEST_F(SourceCommandsTest, NameWithoutCommaEndsAtTheBlank) {
@@ -170,9 +170,9 @@ TEST_F(SourceCommandsTest, NameWithoutCommaEndsAtTheBlank) {
 }
 
 TEST_F(SourceCommandsTest, ObjectDirectoriesAndSearchPaths) {
-  rs.objdir = "OBJ";
-  rs.fpath = "SRC;..\\COMMON";
-  rs.objalt_list.push_back({"ALT", "..\\COMMON\\", false});
+  rs.control.objdir = "OBJ";
+  rs.control.fpath = "SRC;..\\COMMON";
+  rs.control.objalt_list.push_back({"ALT", "..\\COMMON\\", false});
   os.add_file("A.PRG", "", at(1));
   os.add_file("OBJ\\A.OBJ", "", at(2));
   os.add_file("SRC\\B.PRG", "", at(1));
@@ -203,7 +203,7 @@ TEST_F(SourceCommandsTest, ObjectDirectoriesAndSearchPaths) {
 }
 
 TEST_F(SourceCommandsTest, LfileSearchesTheLdirDirectoryFirst) {
-  rs.ldir = "C:\\LIB";
+  rs.control.ldir = "C:\\LIB";
   os.add_file("C:\\LIB\\A.PRG", "", at(1));
   os.add_file("A.PRG", "", at(1));
   run("LFILE A\n");
@@ -243,13 +243,13 @@ TEST_F(SourceCommandsTest, MissingIncludeIsReportedOncePerNameButLookedUpOnce) {
   EXPECT_EQ(os.console,
             "CMD.TKL(2): INC filename not found.\n"
             "CMD.TKL(2): INC filename not found.\n");
-  EXPECT_TRUE(rs.error_flag);
+  EXPECT_TRUE(rs.diag.error_flag);
   EXPECT_EQ(lookups("NOPE.H"), 1);
   EXPECT_EQ(lnk(), crlf("FILE A.OBJ\nFILE B.OBJ\n"));
 }
 
 TEST_F(SourceCommandsTest, SharedIncludesAreStampedOnceInTheWholeRun) {
-  rs.ipath = "INC";
+  rs.control.ipath = "INC";
   std::string lines;
   for (int i = 0; i < 300; ++i) {
     std::string n = "S" + std::to_string(i);
@@ -306,7 +306,7 @@ TEST_F(SourceCommandsTest, ReportsFaultyNamesAndBlockLines) {
       {"end of file inside a block", "{FILE A\nINC OLD\n", ""},
       {"wrong Clipper version", "{LFILE A\nINC X\nDOS Y\n}\nNEXT\n",
        "CMD.TKL(1): Wrong Clipper version for single module compiles. Use CLP\n", {"5 NEXT"},
-       [](Planner& t) { t.rs.clipper_single_module = false; }},
+       [](Planner& t) { t.rs.planner.clipper_single_module = false; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,7 +317,7 @@ TEST_F(SourceCommandsTest, ReportsFaultyNamesAndBlockLines) {
     if (c.setup) c.setup(t);
     t.run(c.lines);
     EXPECT_EQ(t.os.console, c.console);
-    EXPECT_EQ(t.rs.error_flag, !c.console.empty());
+    EXPECT_EQ(t.rs.diag.error_flag, !c.console.empty());
     EXPECT_EQ(t.others, c.others);
     EXPECT_EQ(t.bat(), "");
   }
@@ -339,7 +339,7 @@ TEST_F(SourceCommandsTest, HostileLinesAreReportedNotOverrun) {
   lines += "INC " + std::string(249, 'Z') + "\n";                   // overlong name
   lines += "}\n{LFILE " + std::string(245, 'Q') + ".\n";           // never closed
   run(lines);
-  EXPECT_TRUE(rs.error_flag);
+  EXPECT_TRUE(rs.diag.error_flag);
   EXPECT_EQ(os.console.substr(0, 35), "CMD.TKL(1): FILE filename missing.\n");
   EXPECT_NE(os.console.find("CMD.TKL(3): File "), std::string::npos) << os.console;
   EXPECT_NE(os.console.find("CMD.TKL(5): INC filename missing.\nCMD.TKL(5): INC filename not found.\n"
@@ -354,27 +354,27 @@ TEST_F(SourceCommandsTest, HostileLinesAreReportedNotOverrun) {
 // A CLP sequence APP open in its scan, with its work file.
 struct ClpMemberTest : SourceCommandsTest {
   void SetUp() override {
-    rs.in_clp_sequence = true;
-    rs.clp_name = "APP";
-    rs.clp_ext = ".PRG";
-    rs.clp_work_stream = os.create("TRELKPER.CLP");
+    rs.clp.in_sequence = true;
+    rs.clp.name = "APP";
+    rs.clp.ext = ".PRG";
+    rs.clp.work_stream = os.create("TRELKPER.CLP");
   }
   std::string work_file() const { return text("TRELKPER.CLP"); }
 };
 
 TEST_F(ClpMemberTest, ScanListsMembersAndChecksThemAgainstTheGroupObject) {
-  rs.fpath = "C:\\SRC";
+  rs.control.fpath = "C:\\SRC";
   os.add_file("A.PRG", "", at(1));
   os.add_file("C:\\SRC\\B.PRG", "", at(1));
   os.add_file("APP.OBJ", "", at(3));
   os.add_file("NEW.H", "", at(4));
   run("FILE A\n{LFILE B\nINC NEW\n}\nNEXT\n");
   EXPECT_EQ(work_file(), crlf("A.PRG\nC:\\SRC\\B.PRG\n"));
-  EXPECT_EQ(rs.member_count, 2);
-  EXPECT_TRUE(rs.has_outside_member);
-  EXPECT_TRUE(rs.group_needs_compile);
-  EXPECT_TRUE(rs.compile_needed);
-  EXPECT_EQ(rs.first_object_name, "APP");
+  EXPECT_EQ(rs.clp.member_count, 2);
+  EXPECT_TRUE(rs.clp.has_outside_member);
+  EXPECT_TRUE(rs.clp.group_needs_compile);
+  EXPECT_TRUE(rs.planner.compile_needed);
+  EXPECT_EQ(rs.planner.first_object_name, "APP");
   EXPECT_EQ(bat(), "");
   EXPECT_EQ(lnk(), "");
   EXPECT_EQ(others, std::vector<std::string>{"5 NEXT"});
@@ -392,21 +392,21 @@ TEST_F(ClpMemberTest, RefusesDosLinesAndNamesShadowedInTheCurrentDirectory) {
             "CMD.TKL(3): Invalid command.  Expecting INC, or }.\n"
             "CMD.TKL(5): Source file already exists in current directory.\n");
   EXPECT_EQ(work_file(), crlf("A.PRG\n"));
-  EXPECT_FALSE(rs.has_outside_member);
-  EXPECT_FALSE(rs.group_needs_compile);
+  EXPECT_FALSE(rs.clp.has_outside_member);
+  EXPECT_FALSE(rs.clp.group_needs_compile);
   EXPECT_EQ(others, std::vector<std::string>{"6 NEXT"});
 }
 
 TEST_F(ClpMemberTest, CopyPassCopiesOutsideMembersAndSkipsTheirBlocks) {
-  rs.clp_pass = trelk::CLP_PASS_COPY;
+  rs.clp.pass = trelk::CLP_PASS_COPY;
   os.add_file("A.PRG", "", at(1));
   os.add_file("SRC\\B.CH", "", at(1));
-  rs.fpath = "SRC";
+  rs.control.fpath = "SRC";
   run("{FILE A,B.CH\nINC X\n}\nNEXT\n");
   EXPECT_EQ(bat(), crlf("Copy SRC\\B.CH .\\B.CH >NUL:\n"));
-  ASSERT_EQ(rs.copied_source_list.size(), 1u);
-  EXPECT_EQ(rs.copied_source_list[0].base_name, "B");
-  EXPECT_EQ(rs.copied_source_list[0].extension, ".CH");
+  ASSERT_EQ(rs.planner.copied_source_list.size(), 1u);
+  EXPECT_EQ(rs.planner.copied_source_list[0].base_name, "B");
+  EXPECT_EQ(rs.planner.copied_source_list[0].extension, ".CH");
   EXPECT_EQ(work_file(), "");
   EXPECT_EQ(others, std::vector<std::string>{"4 NEXT"});
   EXPECT_EQ(os.console, "");

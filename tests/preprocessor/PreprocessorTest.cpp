@@ -6,9 +6,9 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/support/StateFixture.h"
-#include "trelk/driver/Flags.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/Flags.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/preprocessor/Preprocessor.h"
 
 namespace {
@@ -22,11 +22,11 @@ using trelk_test::crlf_file;
 struct PreprocessorTest : ::testing::Test, trelk_test::StateFixture {
   void open(const std::string& bytes, const std::string& procedure = "") {
     open_input("CMD.TKL", bytes);
-    rs.command_file_name = "CMD.TKL";
-    rs.procedure_name = procedure;
-    rs.args = {"trelk", "CMD"};
-    if (!procedure.empty()) rs.args.push_back(procedure);
-    rs.first_flag_arg = static_cast<int>(rs.args.size());
+    rs.run.command_file_name = "CMD.TKL";
+    rs.run.procedure_name = procedure;
+    rs.run.args = {"trelk", "CMD"};
+    if (!procedure.empty()) rs.run.args.push_back(procedure);
+    rs.run.first_flag_arg = static_cast<int>(rs.run.args.size());
   }
 
   // Runs the pass; answers TRELKPER.TK$ as stored.
@@ -41,8 +41,8 @@ struct PreprocessorTest : ::testing::Test, trelk_test::StateFixture {
     os.files.clear();
     os.console.clear();
     rs.identifiers.clear();
-    rs.error_flag = rs.cond_open = rs.cond_taken = false;
-    rs.cond_depth = 0;
+    rs.diag.error_flag = rs.cond.open = rs.cond.taken = false;
+    rs.cond.depth = 0;
   }
 
   Names identifiers() const {
@@ -94,7 +94,7 @@ TEST_F(PreprocessorTest, KeepsTheSelectedProcedureLineForLine) {
     fresh_run();
     EXPECT_EQ(preprocess(c.file, c.procedure), crlf_file(c.expected));
     EXPECT_EQ(os.console, "");
-    EXPECT_FALSE(rs.error_flag);
+    EXPECT_FALSE(rs.diag.error_flag);
   }
 }
 
@@ -109,11 +109,11 @@ TEST_F(PreprocessorTest, PreprocessedFileReadsBackWithTheSameLineNumbers) {
             crlf_file({"FILE a", std::string(253, 'x'), std::string(47, 'x'),
                        std::string(253, 'y'), "FILE b", "FILE c"}));
   // The reopened file gives the interpretation pass the same reads again.
-  ASSERT_TRUE(rs.input_stream);
-  rs.line_number = 0;
+  ASSERT_TRUE(rs.run.input_stream);
+  rs.diag.line_number = 0;
   Lines again;
-  while (!trelk::next_command_line(rs)) again.push_back(rs.raw_line);
-  EXPECT_EQ(rs.line_number, 7);
+  while (!trelk::next_command_line(rs)) again.push_back(rs.line.raw);
+  EXPECT_EQ(rs.diag.line_number, 7);
   EXPECT_EQ(again.size(), 6u);
   EXPECT_EQ(again.back(), "FILE c");
 }
@@ -199,7 +199,7 @@ TEST_F(PreprocessorTest, NestingSixteenDeepAccepted) {
   expected.back() = "outside";
   EXPECT_EQ(preprocess(file), crlf_file(expected));
   EXPECT_EQ(os.console, "");
-  EXPECT_FALSE(rs.cond_open);
+  EXPECT_FALSE(rs.cond.open);
 }
 
 TEST_F(PreprocessorTest, SeventeenthLevelIsReportedAndIgnored) {
@@ -216,7 +216,7 @@ TEST_F(PreprocessorTest, SeventeenthLevelIsReportedAndIgnored) {
   EXPECT_EQ(os.console,
             "CMD.TKL(17): IFxxx commands cannot be nested more than 16 levels deep.\n"
             "CMD.TKL(35): /ENDIF command found with no matching IFxxx command.\n");
-  EXPECT_TRUE(rs.error_flag);
+  EXPECT_TRUE(rs.diag.error_flag);
 }
 
 TEST_F(PreprocessorTest, DirectiveMessagesCarryTheirLineNumbers) {
@@ -246,7 +246,7 @@ TEST_F(PreprocessorTest, DirectiveMessagesCarryTheirLineNumbers) {
             "CMD.TKL(8): /DEFINE identifier > 31 characters.\n"
             "CMD.TKL(9): /DEFINE identifier must not start with =.\n"
             "CMD.TKL(10): /UNDEF identifier must not start with =.\n");
-  EXPECT_TRUE(rs.error_flag);
+  EXPECT_TRUE(rs.diag.error_flag);
   EXPECT_TRUE(rs.identifiers.entries().empty());
 }
 
@@ -289,8 +289,8 @@ TEST_F(PreprocessorTest, DefineAndUndefShapeTheTable) {
 
 TEST_F(PreprocessorTest, CommandLineDefinitionIsSeenByIfdef) {
   open(crlf_file({"/ifdef debug", "FILE dbg", "/else", "FILE rel", "/endif"}));
-  rs.args = {"trelk", "CMD", "/Ddebug"};
-  rs.first_flag_arg = 2;
+  rs.run.args = {"trelk", "CMD", "/Ddebug"};
+  rs.run.first_flag_arg = 2;
   trelk::apply_command_line_flags(rs, true);  // as the run sequence does
   trelk::preprocess_command_file(rs);
   EXPECT_EQ(text("TRELKPER.TK$"), crlf_file({"", "FILE dbg", "", "", ""}));
@@ -300,28 +300,28 @@ TEST_F(PreprocessorTest, CommandLineDefinitionIsSeenByIfdef) {
 
 TEST_F(PreprocessorTest, ListingLeavesThePreprocessedFileEmpty) {
   open(crlf_file({"FILE a", "PROCEDURE A", "FILE b"}));
-  rs.args.push_back("/P");
+  rs.run.args.push_back("/P");
   trelk::preprocess_command_file(rs);
-  EXPECT_TRUE(rs.list_procedures);
-  EXPECT_TRUE(rs.preprocessed_created);
+  EXPECT_TRUE(rs.flags.list_procedures);
+  EXPECT_TRUE(rs.cond.preprocessed_created);
   EXPECT_EQ(text("TRELKPER.TK$"), "");
   // The listing reads the command file itself.
-  ASSERT_TRUE(rs.input_stream);
+  ASSERT_TRUE(rs.run.input_stream);
   ASSERT_FALSE(trelk::read_line(rs));
-  EXPECT_EQ(rs.line_buffer, "FILE a\n");
+  EXPECT_EQ(rs.line.buffer, "FILE a\n");
 }
 
 TEST_F(PreprocessorTest, CreateFailureLeavesTheCommandFileOpen) {
   os.fail_create.push_back("TRELKPER.TK$");
   open(crlf_file({"FILE a"}));
-  rs.line_number = 5;
+  rs.diag.line_number = 5;
   trelk::preprocess_command_file(rs);
   EXPECT_EQ(os.console, "[TRELK] Error opening TRELKPER.TK$\n");
-  EXPECT_TRUE(rs.error_flag);
-  EXPECT_FALSE(rs.preprocessed_created);
-  ASSERT_TRUE(rs.input_stream);
+  EXPECT_TRUE(rs.diag.error_flag);
+  EXPECT_FALSE(rs.cond.preprocessed_created);
+  ASSERT_TRUE(rs.run.input_stream);
   ASSERT_FALSE(trelk::read_line(rs));
-  EXPECT_EQ(rs.line_buffer, "FILE a\n");
+  EXPECT_EQ(rs.line.buffer, "FILE a\n");
 }
 
 // A disk on which the preprocessed file cannot be opened again.
@@ -337,14 +337,14 @@ TEST(PreprocessorReopen, FailureLeavesNoInputStream) {
   NoReopenPlatform& os = f.os;
   trelk::RunState& rs = f.rs;
   f.open_input("CMD.TKL", "FILE a\r\n");
-  rs.command_file_name = "CMD.TKL";
-  rs.args = {"trelk", "CMD"};
-  rs.first_flag_arg = 2;
+  rs.run.command_file_name = "CMD.TKL";
+  rs.run.args = {"trelk", "CMD"};
+  rs.run.first_flag_arg = 2;
   trelk::preprocess_command_file(rs);
   EXPECT_EQ(os.console, "[TRELK] Unable to open TRELKPER.TK$\n");
-  EXPECT_TRUE(rs.error_flag);
-  EXPECT_TRUE(rs.preprocessed_created);
-  EXPECT_FALSE(rs.input_stream);
+  EXPECT_TRUE(rs.diag.error_flag);
+  EXPECT_TRUE(rs.cond.preprocessed_created);
+  EXPECT_FALSE(rs.run.input_stream);
 }
 
 }  // namespace

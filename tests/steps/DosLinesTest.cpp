@@ -5,10 +5,10 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/support/StateFixture.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/steps/DosLines.h"
-#include "trelk/steps/MacroExpander.h"
+#include "trelk/core/MacroExpansion.h"
 
 namespace {
 
@@ -34,18 +34,18 @@ struct FileCase {
 class DosLinesTest : public ::testing::Test, protected trelk_test::StateFixture {
  protected:
   void SetUp() override {
-    rs.command_file_name = "T.TKL";
-    rs.pass = 2;
-    rs.step_dir = "C:\\SRC\\";
-    rs.step_name = "MAIN";
-    rs.step_ext = ".ASM";
+    rs.run.command_file_name = "T.TKL";
+    rs.line.pass = 2;
+    rs.step.dir = "C:\\SRC\\";
+    rs.step.name = "MAIN";
+    rs.step.ext = ".ASM";
     open_batch();
   }
 
   // Reads one line at line 7: split and expanded by the line reader.
   void read(const std::string& line) {
-    rs.line_number = 7;
-    rs.line_buffer = line;
+    rs.diag.line_number = 7;
+    rs.line.buffer = line;
     trelk::split_line(rs);
   }
 
@@ -58,7 +58,7 @@ class DosLinesTest : public ::testing::Test, protected trelk_test::StateFixture 
   // The F macro's value on a line read with the current settings.
   std::string expand(const std::string& line) {
     read(line);
-    return rs.expanded_line;
+    return rs.macro.expanded_line;
   }
 
   // Expands each line and compares the expanded line and the whole console.
@@ -72,12 +72,12 @@ class DosLinesTest : public ::testing::Test, protected trelk_test::StateFixture 
 
   // Makes the current step the CLP sequence APP of .PRG with members A.PRG and C:\SRC\B.PRG.
   void clp_sequence(const std::string& list_file = "APP.CLP") {
-    rs.in_clp_sequence = true;
-    rs.clp_name = "APP";
-    rs.step_dir = ".\\";
-    rs.step_name = "APP";
-    rs.step_ext = ".CLP";
-    rs.step_clp_ext = ".PRG";
+    rs.clp.in_sequence = true;
+    rs.clp.name = "APP";
+    rs.step.dir = ".\\";
+    rs.step.name = "APP";
+    rs.step.ext = ".CLP";
+    rs.step.clp_ext = ".PRG";
     if (!list_file.empty()) os.add_file(list_file, "A.PRG\r\nC:\\SRC\\B.PRG\r\n");
   }
 };
@@ -120,13 +120,13 @@ TEST_F(DosLinesTest, WritesLinesWithRedirection) {
   for (const DosCase& c : cases) {
     os.files.clear();
     os.console.clear();
-    rs.error_flag = false;
+    rs.diag.error_flag = false;
     open_batch();
-    rs.redirect_compile = c.redirect_compile;
+    rs.flags.redirect_compile = c.redirect_compile;
     dos(c.line);
     EXPECT_EQ(bat(), crlf(c.written)) << c.line;
     EXPECT_EQ(os.console, c.console) << c.line;
-    EXPECT_EQ(rs.error_flag, !c.console.empty()) << c.line;
+    EXPECT_EQ(rs.diag.error_flag, !c.console.empty()) << c.line;
   }
 }
 
@@ -140,9 +140,9 @@ TEST_F(DosLinesTest, SeveralLinesMakeOneBatchText) {
 
 TEST_F(DosLinesTest, StarMacroOnlyOnDosLines) {
   read("FLAGS $*$");
-  EXPECT_EQ(rs.expanded_line, "FLAGS ");
+  EXPECT_EQ(rs.macro.expanded_line, "FLAGS ");
   EXPECT_EQ(os.console, msg("Macro error.  The * macro is not valid with this command."));
-  EXPECT_FALSE(rs.star_used);
+  EXPECT_FALSE(rs.macro.star_used);
 }
 
 TEST_F(DosLinesTest, FileMacroForASource) {
@@ -168,13 +168,13 @@ TEST_F(DosLinesTest, FileMacroForASource) {
 
 TEST_F(DosLinesTest, FileMacroOnTheLinkerLine) {
   read("LINKER PLINK86 @$F$ $>$");
-  EXPECT_EQ(rs.expanded_line, "LINKER PLINK86 @TRELKPER.LNK ");
-  EXPECT_TRUE(rs.linkfile_named);
-  EXPECT_TRUE(rs.force_redirect);
+  EXPECT_EQ(rs.macro.expanded_line, "LINKER PLINK86 @TRELKPER.LNK ");
+  EXPECT_TRUE(rs.macro.linkfile_named);
+  EXPECT_TRUE(rs.macro.force_redirect);
   read("LINKER x $FN$/$FE$/$FC$");
-  EXPECT_EQ(rs.expanded_line, "LINKER x TRELKPER/.LNK/.LNK");
+  EXPECT_EQ(rs.macro.expanded_line, "LINKER x TRELKPER/.LNK/.LNK");
   read("LINKER x");
-  EXPECT_FALSE(rs.linkfile_named);
+  EXPECT_FALSE(rs.macro.linkfile_named);
   EXPECT_EQ(os.console, "");
 }
 
@@ -196,7 +196,7 @@ TEST_F(DosLinesTest, FileMacroForAClpSequence) {
       {"DOS $F1P$", "DOS ", ""},
   });
   // A sequence extension unlike the members' tells C from E.
-  rs.step_clp_ext = ".PRX";
+  rs.step.clp_ext = ".PRX";
   check_expansions({
       {"DOS $FC$ $FE$", "DOS .PRX .CLP", ""},
       {"DOS $F*;NC$", "DOS A.PRX;B.PRX", ""},
@@ -216,7 +216,7 @@ TEST_F(DosLinesTest, ClpMemberListFallbackAndFailure) {
   EXPECT_EQ(expand("DOS [$F*,N$] [$F*,$] [$F1N$] $KN$"), "DOS [] [.\\APP.CLP] [APP] PLINK86");
   EXPECT_EQ(os.console, msg("Unable to open .CLP file.") + msg("Unable to open .CLP file.") +
                             msg("Unable to open .CLP file."));
-  EXPECT_TRUE(rs.error_flag);
+  EXPECT_TRUE(rs.diag.error_flag);
 }
 
 TEST_F(DosLinesTest, LargeClpListIsCutAtTheLine) {

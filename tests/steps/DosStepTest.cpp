@@ -6,8 +6,8 @@
 #include "platform/MemoryPlatform.h"
 #include "platform/TextReader.h"
 #include "tests/support/StateFixture.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/steps/CompileStep.h"
 
 namespace {
@@ -41,48 +41,48 @@ class DosStepTest : public ::testing::Test, protected trelk_test::StateFixture {
   trelk::ExtRule rule;
 
   void SetUp() override {
-    rs.command_file_name = "T.TKL";
-    rs.pass = 2;
-    rs.input_stream = std::make_unique<platform::TextReader>(crlf(COMMAND_FILE));
+    rs.run.command_file_name = "T.TKL";
+    rs.line.pass = 2;
+    rs.run.input_stream = std::make_unique<platform::TextReader>(crlf(COMMAND_FILE));
     open_batch();
     skip_to_line(1);
     rule.extension = ".ASM";
     rule.ext_line = 1;
-    rule.body_position = rs.input_stream->tell();
+    rule.body_position = rs.run.input_stream->tell();
   }
 
   // Leaves the stream behind line n (line n read), line_number n.
   void skip_to_line(int n) {
-    rs.input_stream->seek(0);
-    rs.line_number = 0;
+    rs.run.input_stream->seek(0);
+    rs.diag.line_number = 0;
     for (int i = 0; i < n; ++i) {
       trelk::read_line(rs);
-      ++rs.line_number;
+      ++rs.diag.line_number;
     }
   }
 
   void source(const std::string& dir, const std::string& name, const std::string& ext) {
-    rs.step_dir = dir;
-    rs.step_name = name;
-    rs.step_ext = ext;
+    rs.step.dir = dir;
+    rs.step.name = name;
+    rs.step.ext = ext;
   }
 
   // The next line the caller would read.
   std::string next_line() {
     trelk::next_command_line(rs);
-    return rs.raw_line;
+    return rs.line.raw;
   }
 };
 
 TEST_F(DosStepTest, RuleIsReplayedForEachSourceAndTheStreamComesBack) {
   skip_to_line(8);
-  long position = rs.input_stream->tell();
+  long position = rs.run.input_stream->tell();
   source("", "MAIN", ".ASM");
   trelk::dos_step(rs, &rule);
-  EXPECT_EQ(rs.line_number, 8);
-  EXPECT_EQ(rs.input_stream->tell(), position);
+  EXPECT_EQ(rs.diag.line_number, 8);
+  EXPECT_EQ(rs.run.input_stream->tell(), position);
   source("C:\\SRC\\", "UTIL", ".ASM");
-  rs.objdir = "C:\\OBJ";
+  rs.control.objdir = "C:\\OBJ";
   trelk::dos_step(rs, &rule);
 
   EXPECT_EQ(bat(), crlf("Echo --- Compiling: MAIN.ASM to .\\MAIN.OBJ ---\n"
@@ -95,32 +95,32 @@ TEST_F(DosStepTest, RuleIsReplayedForEachSourceAndTheStreamComesBack) {
   EXPECT_EQ(os.console,
             "T.TKL(6): Invalid command inside EXT...ENDEXT sequence.\n"
             "T.TKL(6): Invalid command inside EXT...ENDEXT sequence.\n");
-  EXPECT_TRUE(rs.error_flag);
-  EXPECT_EQ(rs.line_number, 8);
+  EXPECT_TRUE(rs.diag.error_flag);
+  EXPECT_EQ(rs.diag.line_number, 8);
   EXPECT_EQ(next_line(), "{FILE A.ASM");
 }
 
 TEST_F(DosStepTest, BlockStepReadsToTheClosingBrace) {
   skip_to_line(9);
   source("C:\\SRC\\", "A", ".ASM");
-  rs.syntax_only = true;  // the banner has no syntax-check form here
+  rs.flags.syntax_only = true;  // the banner has no syntax-check form here
   trelk::dos_step(rs, nullptr);
   EXPECT_EQ(bat(), crlf("Echo --- Compiling: C:\\SRC\\A.ASM to .\\A.OBJ ---\n"
                         "tasm C:\\SRC\\A >>.\\TRELK.OUT\n" +
                         STAR2));
   EXPECT_EQ(os.console, "T.TKL(11): Invalid command.  Expecting DOS, or }.\n");
-  EXPECT_EQ(rs.line_number, 13);
+  EXPECT_EQ(rs.diag.line_number, 13);
   EXPECT_EQ(next_line(), "FILE NEXT");
 }
 
 TEST_F(DosStepTest, EndclpBlockNamesTheSequence) {
   skip_to_line(9);
-  rs.in_clp_sequence = true;
-  rs.clp_name = "APP";
-  rs.redirect_compile = false;
+  rs.clp.in_sequence = true;
+  rs.clp.name = "APP";
+  rs.flags.redirect_compile = false;
   source(".\\", "APP", ".CLP");
-  rs.step_clp_ext = ".PRG";
-  rs.objdir = "OBJ";
+  rs.step.clp_ext = ".PRG";
+  rs.control.objdir = "OBJ";
   trelk::dos_step(rs, nullptr);
   EXPECT_EQ(bat(), crlf("Echo --- Compiling: .\\APP.CLP (.PRG) to OBJ\\APP.OBJ ---\n"
                         "tasm .\\APP\n" +
@@ -129,13 +129,13 @@ TEST_F(DosStepTest, EndclpBlockNamesTheSequence) {
 }
 
 TEST_F(DosStepTest, BodiesEndAtTheEndOfTheFile) {
-  rs.input_stream = std::make_unique<platform::TextReader>(crlf("EXT .C\nDOS cl $FN$\n\nDOS link\n"));
+  rs.run.input_stream = std::make_unique<platform::TextReader>(crlf("EXT .C\nDOS cl $FN$\n\nDOS link\n"));
   skip_to_line(1);
   rule.ext_line = 1;
-  rule.body_position = rs.input_stream->tell();
+  rule.body_position = rs.run.input_stream->tell();
   source("", "X", ".C");
   trelk::dos_step(rs, &rule);
-  EXPECT_EQ(rs.line_number, 1);
+  EXPECT_EQ(rs.diag.line_number, 1);
   skip_to_line(1);
   trelk::dos_step(rs, nullptr);
   const std::string step =
@@ -156,16 +156,16 @@ TEST_F(DosStepTest, PositionFailuresEndTheRuleStep) {
                            Failure{1 << 20, true, "T.TKL(7): Internal error: fseek() failed.\n"},
                            Failure{0, false, "T.TKL(7): Internal error: ftell() failed.\n"}}) {
     os.console.clear();
-    rs.error_flag = false;
-    auto stream = std::move(rs.input_stream);
-    if (f.stream_open) rs.input_stream = std::move(stream);
+    rs.diag.error_flag = false;
+    auto stream = std::move(rs.run.input_stream);
+    if (f.stream_open) rs.run.input_stream = std::move(stream);
     rule.body_position = f.body_position;
     trelk::dos_step(rs, &rule);
     EXPECT_EQ(os.console, f.console);
-    EXPECT_TRUE(rs.error_flag);
-    EXPECT_EQ(rs.line_number, 7);
+    EXPECT_TRUE(rs.diag.error_flag);
+    EXPECT_EQ(rs.diag.line_number, 7);
     EXPECT_EQ(bat(), "");
-    if (!rs.input_stream) rs.input_stream = std::move(stream);
+    if (!rs.run.input_stream) rs.run.input_stream = std::move(stream);
   }
 }
 

@@ -7,8 +7,8 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/support/StateFixture.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/steps/MacroExpander.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/MacroExpansion.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ class MacroExpanderTest : public ::testing::Test, protected trelk_test::StateFix
  protected:
   // Line 7 of T.TKL, a DOS line.
   static void at_dos_line(trelk::RunState& state) {
-    state.command_file_name = "T.TKL";
-    state.line_number = 7;
-    state.command_word = "DOS";
+    state.run.command_file_name = "T.TKL";
+    state.diag.line_number = 7;
+    state.line.command_word = "DOS";
   }
 
   void SetUp() override { at_dos_line(rs); }
@@ -52,9 +52,9 @@ class MacroExpanderTest : public ::testing::Test, protected trelk_test::StateFix
       at_dos_line(state);
       c.setup(state);
       trelk::expand_macros(state, c.text);
-      EXPECT_EQ(state.expanded_line, c.expected) << c.label << ": " << c.text;
+      EXPECT_EQ(state.macro.expanded_line, c.expected) << c.label << ": " << c.text;
       EXPECT_EQ(fresh_os.console, c.console) << c.label << ": " << c.text;
-      EXPECT_EQ(state.error_flag, !c.console.empty()) << c.label << ": " << c.text;
+      EXPECT_EQ(state.diag.error_flag, !c.console.empty()) << c.label << ": " << c.text;
     }
   }
 };
@@ -74,25 +74,25 @@ TEST_F(MacroExpanderTest, PlainTextAndDollarPairs) {
 
 TEST_F(MacroExpanderTest, SettingsAndFlagStates) {
   auto settings = [](trelk::RunState& s) {
-    s.ldir = "C:\\LIB";
-    s.objdir = "OBJ";
-    s.linkmap_text = "App.Map";
-    s.linker_name = "BLINKER";
-    s.fpath = "C:\\F;D:\\F";
-    s.ipath = "C:\\I";
-    s.lpath = "C:\\L";
-    s.opath = "C:\\O";
-    s.cliptemp_drive = "e";
-    s.source_ext = ".PRX";
-    s.include_ext = ".CH";
+    s.control.ldir = "C:\\LIB";
+    s.control.objdir = "OBJ";
+    s.control.linkmap_text = "App.Map";
+    s.control.linker_name = "BLINKER";
+    s.control.fpath = "C:\\F;D:\\F";
+    s.control.ipath = "C:\\I";
+    s.control.lpath = "C:\\L";
+    s.control.opath = "C:\\O";
+    s.control.cliptemp_drive = "e";
+    s.run.source_ext = ".PRX";
+    s.run.include_ext = ".CH";
   };
   auto flipped = [](trelk::RunState& s) {
-    s.redirect_compile = false;
-    s.redirect_link = false;
-    s.force_compile = true;
-    s.link_objects = false;
-    s.line_numbers = false;
-    s.syntax_only = true;
+    s.flags.redirect_compile = false;
+    s.flags.redirect_link = false;
+    s.flags.force_compile = true;
+    s.flags.link_objects = false;
+    s.flags.line_numbers = false;
+    s.flags.syntax_only = true;
   };
   check({
       {"KN default", none, "$KN$", "PLINK86", ""},
@@ -110,7 +110,7 @@ TEST_F(MacroExpanderTest, SettingsAndFlagStates) {
       {"paths", settings, "$PF$|$PI$|$PL$|$PO$", "C:\\F;D:\\F|C:\\I|C:\\L|C:\\O", ""},
       {"VT as written", settings, "$VT$", "e", ""},
       {"YC outside", none, "$YC$", "NOTCLP", ""},
-      {"YC inside", [](trelk::RunState& s) { s.in_clp_sequence = true; }, "$YC$", "CLP", ""},
+      {"YC inside", [](trelk::RunState& s) { s.clp.in_sequence = true; }, "$YC$", "CLP", ""},
       {"Z defaults", none, "$Z1$ $Z2$ $ZC$ $ZK$ $ZL$ $ZS$", "REDCOMP REDLINK NOALLCOMP LINK DEBUG NOSYNTAX",
        ""},
       {"Z flipped", flipped, "$Z1$ $Z2$ $ZC$ $ZK$ $ZL$ $ZS$",
@@ -120,40 +120,40 @@ TEST_F(MacroExpanderTest, SettingsAndFlagStates) {
 
 TEST_F(MacroExpanderTest, ClipperSwitches) {
   auto can_place = [](trelk::RunState& s) {
-    s.clipper_accepts_o = true;
-    s.clipper_accepts_t = true;
-    s.objdir = "C:\\OBJ";
-    s.cliptemp_seen = true;
-    s.cliptemp_drive = "D";
+    s.planner.clipper_accepts_o = true;
+    s.planner.clipper_accepts_t = true;
+    s.control.objdir = "C:\\OBJ";
+    s.control.cliptemp_seen = true;
+    s.control.cliptemp_drive = "D";
   };
   check({
       {"CL with /L", none, "[$CL$]", "[ -l]", ""},
-      {"CL with /L-", [](trelk::RunState& s) { s.line_numbers = false; }, "[$CL$]", "[]", ""},
+      {"CL with /L-", [](trelk::RunState& s) { s.flags.line_numbers = false; }, "[$CL$]", "[]", ""},
       {"ZL with /L", none, "$ZL$", "DEBUG", ""},
       {"CO", can_place, "[$CO$]", "[ -oC:\\OBJ]", ""},
       {"CO under /S",
        [&](trelk::RunState& s) {
          can_place(s);
-         s.syntax_only = true;
+         s.flags.syntax_only = true;
        },
        "[$CO$]", "[]", ""},
-      {"CO without -o", [](trelk::RunState& s) { s.objdir = "C:\\OBJ"; }, "[$CO$]", "[]", ""},
-      {"CO empty dir", [](trelk::RunState& s) { s.clipper_accepts_o = true; }, "[$CO$]", "[]", ""},
+      {"CO without -o", [](trelk::RunState& s) { s.control.objdir = "C:\\OBJ"; }, "[$CO$]", "[]", ""},
+      {"CO empty dir", [](trelk::RunState& s) { s.planner.clipper_accepts_o = true; }, "[$CO$]", "[]", ""},
       {"CT", can_place, "[$CT$]", "[ -tD]", ""},
-      {"CT not seen", [](trelk::RunState& s) { s.clipper_accepts_t = true; }, "[$CT$]", "[]", ""},
-      {"CQ needs only /Q", [](trelk::RunState& s) { s.quiet = true; }, "[$CQ$]", "[ -q]", ""},
+      {"CT not seen", [](trelk::RunState& s) { s.planner.clipper_accepts_t = true; }, "[$CT$]", "[]", ""},
+      {"CQ needs only /Q", [](trelk::RunState& s) { s.flags.quiet = true; }, "[$CQ$]", "[ -q]", ""},
       {"CQ off", none, "[$CQ$$CS$$CV$]", "[]", ""},
       {"CS and CV",
        [](trelk::RunState& s) {
-         s.syntax_only = true;
-         s.assume_memvars = true;
+         s.flags.syntax_only = true;
+         s.flags.assume_memvars = true;
        },
        "[$CS$$CV$]", "[ -s -v]", ""},
   });
 }
 
 TEST_F(MacroExpanderTest, OutputName) {
-  auto output = [](trelk::RunState& s) { s.output_name = "C:\\BIN\\APP.EXE"; };
+  auto output = [](trelk::RunState& s) { s.control.output_name = "C:\\BIN\\APP.EXE"; };
   check({
       {"X without OUTPUT", none, "[$X$]", "[]", ""},
       {"X", output, "$X$", "C:\\BIN\\APP.EXE", ""},
@@ -218,7 +218,7 @@ TEST_F(MacroExpanderTest, ErrorsKeepTheTextBefore) {
       {"Z at the end", none, "a$Z", "a", UNKNOWN_CHAR + NO_END},
       {"unknown kind", none, "a $Q$ b", "a ", UNKNOWN + NO_END},
       {"rest dropped", none, "keep $KN$ and $KX$ drop $KN$", "keep PLINK86 and ", UNKNOWN_CHAR + NO_END},
-      {"DL double backslash", [](trelk::RunState& s) { s.ldir = "L"; }, "$DL\\\\$", "", NO_END},
+      {"DL double backslash", [](trelk::RunState& s) { s.control.ldir = "L"; }, "$DL\\\\$", "", NO_END},
   });
 }
 
@@ -241,33 +241,33 @@ TEST_F(MacroExpanderTest, LineLimit) {
 }
 
 TEST_F(MacroExpanderTest, RedirectAndStarFlags) {
-  rs.force_redirect = false;
+  rs.macro.force_redirect = false;
   trelk::expand_macros(rs, "DOS $>$x$<$y");
-  EXPECT_EQ(rs.expanded_line, "DOS xy");
-  EXPECT_TRUE(rs.suppress_redirect);
-  EXPECT_FALSE(rs.force_redirect);
+  EXPECT_EQ(rs.macro.expanded_line, "DOS xy");
+  EXPECT_TRUE(rs.macro.suppress_redirect);
+  EXPECT_FALSE(rs.macro.force_redirect);
 
   trelk::expand_macros(rs, "DOS $<$$>$");
-  EXPECT_FALSE(rs.suppress_redirect);
-  EXPECT_TRUE(rs.force_redirect);
+  EXPECT_FALSE(rs.macro.suppress_redirect);
+  EXPECT_TRUE(rs.macro.force_redirect);
 
   // A * macro reached through an identifier ends the whole line.
   rs.identifiers.add("S", "$>$$*4$ lost");
   trelk::expand_macros(rs, "DOS $=S$ also lost");
-  EXPECT_EQ(rs.expanded_line, "DOS If eRrOrLeVeL 4 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:");
-  EXPECT_TRUE(rs.star_used);
-  EXPECT_TRUE(rs.suppress_redirect);
-  EXPECT_FALSE(rs.force_redirect);
+  EXPECT_EQ(rs.macro.expanded_line, "DOS If eRrOrLeVeL 4 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:");
+  EXPECT_TRUE(rs.macro.star_used);
+  EXPECT_TRUE(rs.macro.suppress_redirect);
+  EXPECT_FALSE(rs.macro.force_redirect);
   EXPECT_EQ(os.console, "");
 }
 
 TEST_F(MacroExpanderTest, ReportMacroErrorUsesTextAsData) {
-  rs.line_number = 12;
+  rs.diag.line_number = 12;
   trelk::report_macro_error(rs, "Macro error.  %s %d");
   EXPECT_EQ(os.console, "T.TKL(12): Macro error.  %s %d\n");
-  EXPECT_TRUE(rs.error_flag);
-  EXPECT_TRUE(rs.macro_failed);
-  EXPECT_TRUE(rs.stop_expansion);
+  EXPECT_TRUE(rs.diag.error_flag);
+  EXPECT_TRUE(rs.macro.failed);
+  EXPECT_TRUE(rs.macro.stop_expansion);
 }
 
 // Garbage lines built from macro characters: whatever they hold, the line stays
@@ -284,11 +284,11 @@ TEST_F(MacroExpanderTest, GarbageNeverOverrunsTheLine) {
     platform::MemoryPlatform fresh_os;
     fresh_os.set_env("E", std::string(300, 'e'));
     trelk::RunState state(fresh_os);
-    state.command_file_name = "T.TKL";
-    state.line_number = 7;
-    state.command_word = words[round % 3];
-    state.in_clp_sequence = round % 2;
-    state.clp_name = "G";
+    state.run.command_file_name = "T.TKL";
+    state.diag.line_number = 7;
+    state.line.command_word = words[round % 3];
+    state.clp.in_sequence = round % 2;
+    state.clp.name = "G";
     fresh_os.add_file("G.CLP", "A.PRG\r\n" + std::string(400, 'b') + "\r\n");
     state.identifiers.add("A", "$%E$$%E$$F*+$$=A$");
     state.identifiers.add("B", std::string(254, '$'));
@@ -298,8 +298,8 @@ TEST_F(MacroExpanderTest, GarbageNeverOverrunsTheLine) {
     if (round % 5 == 0) text = "x$=A$" + text;
     if (round % 7 == 0) text = "$==V2$" + text;
     trelk::expand_macros(state, text);
-    ASSERT_LE(state.expanded_line.size(), trelk::EXPANDED_LINE_MAX) << text;
-    ASSERT_EQ(state.error_flag, !fresh_os.console.empty()) << text;
+    ASSERT_LE(state.macro.expanded_line.size(), trelk::EXPANDED_LINE_MAX) << text;
+    ASSERT_EQ(state.diag.error_flag, !fresh_os.console.empty()) << text;
   }
 }
 

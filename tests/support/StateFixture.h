@@ -14,8 +14,8 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 
 namespace trelk_test {
 
@@ -46,9 +46,9 @@ struct BasicStateFixture {
   trelk::RunState rs{os};
 
   // Opens the batch file for the handlers to write to.
-  void open_batch() { rs.batch_stream = os.create("TRELKPER.BAT"); }
+  void open_batch() { rs.run.batch_stream = os.create("TRELKPER.BAT"); }
   // Opens the link file likewise.
-  void open_link() { rs.link_stream = os.create("TRELKPER.LNK"); }
+  void open_link() { rs.run.link_stream = os.create("TRELKPER.LNK"); }
   // Opens both, as the run does before the interpretation pass.
   void open_streams() {
     open_batch();
@@ -57,20 +57,20 @@ struct BasicStateFixture {
 
   // Stands in the interpretation pass, the control phase closed for Summer'87.
   void close_control_phase() {
-    rs.pass = 2;
-    rs.control_phase = false;
-    rs.clipper_single_module = rs.clipper_accepts_o = rs.clipper_accepts_q = rs.clipper_accepts_t = true;
+    rs.line.pass = 2;
+    rs.diag.control_phase = false;
+    rs.planner.clipper_single_module = rs.planner.clipper_accepts_o = rs.planner.clipper_accepts_q = rs.planner.clipper_accepts_t = true;
   }
 
   // Stores the bytes as a file and makes it the input stream.
   void open_input(const std::string& path, const std::string& bytes) {
     os.add_file(path, bytes);
-    rs.input_stream = os.open_read(path);
+    rs.run.input_stream = os.open_read(path);
   }
 
   // Reads n command lines from the start, as the interpretation pass reads them.
   void feed(int n) {
-    rs.line_number = 0;
+    rs.diag.line_number = 0;
     for (int i = 0; i < n; ++i) trelk::next_command_line(rs);
   }
 

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "platform/DosPath.h"
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/Flags.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/Flags.h"
+#include "trelk/core/RunState.h"
 #include "trelk/driver/Trailer.h"
 #include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
@@ -27,11 +27,11 @@ bool is_switch(std::string_view argument) {
 
 // Help requests end the run before anything is opened. True when one was served.
 bool serve_help(RunState& rs) {
-  if (rs.args.size() < 2) {
+  if (rs.run.args.size() < 2) {
     show_usage(rs.os);
     return true;
   }
-  const std::string_view first = rs.args[1];
+  const std::string_view first = rs.run.args[1];
   if (!is_switch(first)) return false;
   if (first.size() < 2) {
     show_usage(rs.os);
@@ -49,22 +49,22 @@ bool serve_help(RunState& rs) {
 // with /C: the word is taken out of the argument list, so that the later
 // passes over the flag texts never read it as flag letters.
 void take_positional_arguments(RunState& rs) {
-  rs.first_flag_arg = 1;
-  rs.procedure_name.clear();
-  if (is_switch(rs.args[1])) {
-    if (rs.args.size() > 2 && !is_switch(rs.args[2])) {
-      rs.procedure_name = platform::dos_upper(rs.args[2]).substr(0, MAX_TEXT);
-      rs.args.erase(rs.args.begin() + 2);
+  rs.run.first_flag_arg = 1;
+  rs.run.procedure_name.clear();
+  if (is_switch(rs.run.args[1])) {
+    if (rs.run.args.size() > 2 && !is_switch(rs.run.args[2])) {
+      rs.run.procedure_name = platform::dos_upper(rs.run.args[2]).substr(0, MAX_TEXT);
+      rs.run.args.erase(rs.run.args.begin() + 2);
     }
     return;
   }
-  platform::PathParts parts = platform::split_path(platform::dos_upper(rs.args[1]));
+  platform::PathParts parts = platform::split_path(platform::dos_upper(rs.run.args[1]));
   if (parts.extension.empty()) parts.extension = ".TKL";
-  rs.command_file_name = platform::join_path(parts).substr(0, MAX_TEXT);
-  rs.first_flag_arg = 2;
-  if (rs.args.size() > 2 && !is_switch(rs.args[2])) {
-    rs.procedure_name = platform::dos_upper(rs.args[2]).substr(0, MAX_TEXT);
-    rs.first_flag_arg = 3;
+  rs.run.command_file_name = platform::join_path(parts).substr(0, MAX_TEXT);
+  rs.run.first_flag_arg = 2;
+  if (rs.run.args.size() > 2 && !is_switch(rs.run.args[2])) {
+    rs.run.procedure_name = platform::dos_upper(rs.run.args[2]).substr(0, MAX_TEXT);
+    rs.run.first_flag_arg = 3;
   }
 }
 
@@ -76,34 +76,34 @@ void close_checked(RunState& rs, std::unique_ptr<platform::TextWriter>& stream, 
   stream.reset();
   if (!stored) {
     emit_message(rs, 0, compose("Internal error: Unable to write temporary file %s", {name}));
-    rs.error_flag = true;
+    rs.diag.error_flag = true;
   }
 }
 
 // Streams a pass may have left open; each is closed before its file is deleted.
 void close_leftover_streams(RunState& rs) {
-  rs.input_stream.reset();
-  if (rs.preprocessed_stream) rs.preprocessed_stream->close();
-  rs.preprocessed_stream.reset();
-  if (rs.clp_work_stream) rs.clp_work_stream->close();
-  rs.clp_work_stream.reset();
-  if (rs.batch_stream) rs.batch_stream->close();
-  rs.batch_stream.reset();
-  if (rs.link_stream) rs.link_stream->close();
-  rs.link_stream.reset();
+  rs.run.input_stream.reset();
+  if (rs.cond.preprocessed_stream) rs.cond.preprocessed_stream->close();
+  rs.cond.preprocessed_stream.reset();
+  if (rs.clp.work_stream) rs.clp.work_stream->close();
+  rs.clp.work_stream.reset();
+  if (rs.run.batch_stream) rs.run.batch_stream->close();
+  rs.run.batch_stream.reset();
+  if (rs.run.link_stream) rs.run.link_stream->close();
+  rs.run.link_stream.reset();
 }
 
 // Creates the three temporary files. False when one could not be made (it
 // has been reported, and what must be removed has been removed).
 bool create_temporaries(RunState& rs) {
-  rs.batch_stream = rs.os.create(".\\TRELKPER.BAT");
-  if (!rs.batch_stream) {
+  rs.run.batch_stream = rs.os.create(".\\TRELKPER.BAT");
+  if (!rs.run.batch_stream) {
     emit_message(rs, 0, "Unable to open temporary file TRELKPER.BAT");
-    rs.input_stream.reset();
+    rs.run.input_stream.reset();
     return false;
   }
-  rs.batch_created = true;
-  rs.batch_stream->write("Echo off\n");
+  rs.run.batch_created = true;
+  rs.run.batch_stream->write("Echo off\n");
 
   std::unique_ptr<platform::TextWriter> marker = rs.os.create(".\\TKDUMM.TK$");
   if (!marker) {
@@ -112,41 +112,41 @@ bool create_temporaries(RunState& rs) {
     clean_up_temporaries(rs);
     return false;
   }
-  rs.marker_created = true;
+  rs.run.marker_created = true;
   marker->write("dummy file\n");
   marker->close();
 
-  rs.link_stream = rs.os.create(".\\TRELKPER.LNK");
-  if (!rs.link_stream) {
+  rs.run.link_stream = rs.os.create(".\\TRELKPER.LNK");
+  if (!rs.run.link_stream) {
     emit_message(rs, 0, "Unable to open temporary file TRELKPER.LNK");
     close_leftover_streams(rs);
     clean_up_temporaries(rs);
     return false;
   }
-  rs.link_created = true;
+  rs.run.link_created = true;
   return true;
 }
 
 // Decides from what interpretation left whether the batch file runs, and
 // runs it. Answers the exit status.
 int decide_outcome(RunState& rs) {
-  if (rs.error_flag) return EXIT_REPORTED;
-  if (rs.list_procedures) return EXIT_CLEAN;
-  if (!rs.procedure_found) {
-    emit_message(rs, 0, compose("%s %s not found.", {"PROCEDURE", rs.procedure_name}));
+  if (rs.diag.error_flag) return EXIT_REPORTED;
+  if (rs.flags.list_procedures) return EXIT_CLEAN;
+  if (!rs.line.procedure_found) {
+    emit_message(rs, 0, compose("%s %s not found.", {"PROCEDURE", rs.run.procedure_name}));
     return EXIT_REPORTED;
   }
-  if (rs.source_count == 0) {
+  if (rs.planner.source_count == 0) {
     emit_message(rs, 0, "No source files listed in the command file.");
     return EXIT_REPORTED;
   }
-  if (!rs.compile_needed) {
+  if (!rs.planner.compile_needed) {
     rs.os.print("Nothing needed compiling.\n");
-    if (!rs.link_objects || rs.syntax_only) return EXIT_CLEAN;
+    if (!rs.flags.link_objects || rs.flags.syntax_only) return EXIT_CLEAN;
   }
   write_trailer(rs);
-  close_checked(rs, rs.batch_stream, "TRELKPER.BAT");
-  if (rs.error_flag) return EXIT_REPORTED;
+  close_checked(rs, rs.run.batch_stream, "TRELKPER.BAT");
+  if (rs.diag.error_flag) return EXIT_REPORTED;
   if (rs.os.run_interpreter("TRELKPER") == -1) {
     emit_message(rs, 0, "Internal error: Unable to load COMMAND.COM");
     return EXIT_REPORTED;
@@ -158,8 +158,8 @@ int decide_outcome(RunState& rs) {
 
 int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
   RunState rs(os);
-  rs.args = args;
-  if (rs.args.empty()) rs.args.emplace_back("trelk");
+  rs.run.args = args;
+  if (rs.run.args.empty()) rs.run.args.emplace_back("trelk");
 
   os.print("\n\n");
   if (serve_help(rs)) return EXIT_CLEAN;
@@ -167,21 +167,21 @@ int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
   os.print("\n");
   take_positional_arguments(rs);
 
-  rs.input_stream = os.open_read(rs.command_file_name);
-  if (!rs.input_stream) {
-    emit_message(rs, 0, compose("Command file %s not found.", {rs.command_file_name}));
+  rs.run.input_stream = os.open_read(rs.run.command_file_name);
+  if (!rs.run.input_stream) {
+    emit_message(rs, 0, compose("Command file %s not found.", {rs.run.command_file_name}));
     return EXIT_REPORTED;
   }
   apply_command_line_flags(rs, true);
   if (!create_temporaries(rs)) return EXIT_REPORTED;
 
   if (os.find_first(".\\TRELK.OUT")) os.remove("TRELK.OUT");
-  rs.error_flag = false;
+  rs.diag.error_flag = false;
   preprocess_command_file(rs);
   interpret_commands(rs);
-  rs.input_stream.reset();
+  rs.run.input_stream.reset();
   finish_link_file(rs);
-  close_checked(rs, rs.link_stream, "TRELKPER.LNK");
+  close_checked(rs, rs.run.link_stream, "TRELKPER.LNK");
 
   const int status = decide_outcome(rs);
   close_leftover_streams(rs);
@@ -190,17 +190,17 @@ int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
 }
 
 void clean_up_temporaries(RunState& rs) {
-  if (rs.batch_created && rs.delete_temporaries) rs.os.remove("TRELKPER.BAT");
-  if (rs.link_created && rs.delete_temporaries) rs.os.remove("TRELKPER.LNK");
+  if (rs.run.batch_created && rs.flags.delete_temporaries) rs.os.remove("TRELKPER.BAT");
+  if (rs.run.link_created && rs.flags.delete_temporaries) rs.os.remove("TRELKPER.LNK");
   if (rs.os.find_first(".\\TRELKPER.CLP")) rs.os.remove("TRELKPER.CLP");
-  if (rs.marker_created) rs.os.remove("TKDUMM.TK$");
-  if (rs.preprocessed_created && rs.delete_temporaries) rs.os.remove("TRELKPER.TK$");
-  if (rs.compile_needed)
-    for (const ClpFile& clp : rs.clp_file_list) rs.os.remove(clp.file_name);
-  if (rs.sources_copied) {
-    for (const CopiedSource& source : rs.copied_source_list)
+  if (rs.run.marker_created) rs.os.remove("TKDUMM.TK$");
+  if (rs.cond.preprocessed_created && rs.flags.delete_temporaries) rs.os.remove("TRELKPER.TK$");
+  if (rs.planner.compile_needed)
+    for (const ClpFile& clp : rs.clp.file_list) rs.os.remove(clp.file_name);
+  if (rs.clp.sources_copied) {
+    for (const CopiedSource& source : rs.planner.copied_source_list)
       rs.os.remove(".\\" + source.base_name + source.extension);
-    rs.sources_copied = false;
+    rs.clp.sources_copied = false;
   }
 }
 

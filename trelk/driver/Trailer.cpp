@@ -2,17 +2,17 @@
 
 #include <string>
 
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 
 namespace trelk {
 
 void write_trailer(RunState& rs) {
-  platform::TextWriter& out = *rs.batch_stream;
-  const bool link_step = rs.link_objects && !rs.syntax_only;
-  const bool report = rs.syntax_only || (rs.redirect_compile && rs.compile_needed) ||
-                      (rs.redirect_link && rs.link_objects);
+  platform::TextWriter& out = *rs.run.batch_stream;
+  const bool link_step = rs.flags.link_objects && !rs.flags.syntax_only;
+  const bool report = rs.flags.syntax_only || (rs.flags.redirect_compile && rs.planner.compile_needed) ||
+                      (rs.flags.redirect_link && rs.flags.link_objects);
 
-  if (rs.compile_needed && !rs.syntax_only) out.write("If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n");
+  if (rs.planner.compile_needed && !rs.flags.syntax_only) out.write("If Exist .\\TKDUMMY.TK$ Goto TRELKEND\n");
   if (link_step) {
     out.write(SPACER_LINE);
     out.write("Echo --- Linking the object files ---\n");
@@ -30,7 +30,7 @@ void write_trailer(RunState& rs) {
     out.write("Echo Note: Redirected compiler/linker output is in file TRELK.OUT\n");
     out.write(":TRELKNOOUT\n");
   }
-  if (!rs.syntax_only) {
+  if (!rs.flags.syntax_only) {
     out.write("If Exist .\\TKDUMMY.TK$ Echo *********** ERRORS FOUND DURING COMPILATION *********\n");
     out.write("If Exist .\\TKDUMMY.TK$ Erase .\\TKDUMMY.TK$ >NUL:\n");
   }
@@ -38,11 +38,11 @@ void write_trailer(RunState& rs) {
 
 void write_link_line(RunState& rs) {
   // The LINKER text is the user's, written as it stands (a "%" stays a "%").
-  std::string line = rs.linker_command;
-  if (!rs.linker_names_linkfile) line += " @TRELKPER.LNK";
-  if (rs.linker_force_redirect || (rs.redirect_link && !rs.linker_suppress_redirect)) line += " >>.\\TRELK.OUT";
+  std::string line = rs.control.linker_command;
+  if (!rs.control.linker_names_linkfile) line += " @TRELKPER.LNK";
+  if (rs.control.linker_force_redirect || (rs.flags.redirect_link && !rs.control.linker_suppress_redirect)) line += " >>.\\TRELK.OUT";
   line += '\n';
-  rs.batch_stream->write(line);
+  rs.run.batch_stream->write(line);
 }
 
 }  // namespace trelk

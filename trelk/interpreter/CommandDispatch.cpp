@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/Flags.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/Flags.h"
+#include "trelk/core/RunState.h"
 #include "trelk/interpreter/ControlCommands.h"
 #include "trelk/interpreter/ExtensionRules.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/planner/ClpSequence.h"
 #include "trelk/planner/LinkFile.h"
 #include "trelk/planner/Sections.h"
@@ -36,12 +36,12 @@ bool run(RunState& rs) {
 }
 
 bool procedure_line(RunState& rs) {
-  rs.arg_cursor += rs.command_word.size();
+  rs.line.arg_cursor += rs.line.command_word.size();
   return select_procedure(rs);
 }
 
 bool return_line(RunState& rs) {
-  rs.arg_cursor += rs.command_word.size();
+  rs.line.arg_cursor += rs.line.command_word.size();
   return true;
 }
 
@@ -51,7 +51,7 @@ bool file_line(RunState& rs) {
 }
 
 bool file_block(RunState& rs) {
-  rs.block_form = true;
+  rs.line.block_form = true;
   return file_line(rs);
 }
 
@@ -61,12 +61,12 @@ bool lfile_line(RunState& rs) {
 }
 
 bool lfile_block(RunState& rs) {
-  rs.block_form = true;
+  rs.line.block_form = true;
   return lfile_line(rs);
 }
 
 bool endclp_block(RunState& rs) {
-  rs.clp_block_form = true;
+  rs.line.clp_block_form = true;
   end_clp_sequence(rs);
   return false;
 }
@@ -77,14 +77,14 @@ bool stray_endext(RunState& rs) {
 }
 
 bool misplaced_block_line(RunState& rs) {
-  report_error(rs, compose("%s command invalid in this location.", {rs.command_word}));
+  report_error(rs, compose("%s command invalid in this location.", {rs.line.command_word}));
   return false;
 }
 
 // FPATH, IPATH, OPATH and LPATH differ only in the list they set.
-template <std::string RunState::*List>
+template <std::string ControlSettings::*List>
 bool path_line(RunState& rs) {
-  set_path_list(rs, rs.*List);
+  set_path_list(rs, rs.control.*List);
   return false;
 }
 
@@ -119,72 +119,72 @@ constexpr DispatchEntry DISPATCH_TABLE[] = {
     {"FEXT", run<handle_fext>},
     {"IEXT", run<handle_iext>},
     {"LDIR", run<handle_ldir>},
-    {"FPATH", path_line<&RunState::fpath>},
-    {"IPATH", path_line<&RunState::ipath>},
-    {"OPATH", path_line<&RunState::opath>},
-    {"LPATH", path_line<&RunState::lpath>},
+    {"FPATH", path_line<&ControlSettings::fpath>},
+    {"IPATH", path_line<&ControlSettings::ipath>},
+    {"OPATH", path_line<&ControlSettings::opath>},
+    {"LPATH", path_line<&ControlSettings::lpath>},
     {"OUTPUT", run<handle_output>},
 };
 
 // The state every interpretation pass starts from.
 void set_defaults(RunState& rs) {
-  rs.pass = 2;
-  rs.control_phase = true;
-  rs.objdir.clear();
-  rs.ldir.clear();
-  rs.output_name.clear();
-  rs.fpath.clear();
-  rs.ipath.clear();
-  rs.opath.clear();
-  rs.lpath.clear();
-  rs.linkmap_text.clear();
-  rs.clipver_text.clear();
-  rs.cliptemp_drive.clear();
-  rs.linker_name = "PLINK86";
+  rs.line.pass = 2;
+  rs.diag.control_phase = true;
+  rs.control.objdir.clear();
+  rs.control.ldir.clear();
+  rs.control.output_name.clear();
+  rs.control.fpath.clear();
+  rs.control.ipath.clear();
+  rs.control.opath.clear();
+  rs.control.lpath.clear();
+  rs.control.linkmap_text.clear();
+  rs.control.clipver_text.clear();
+  rs.control.cliptemp_drive.clear();
+  rs.control.linker_name = "PLINK86";
   // As the line LINKER PLINK86 @$F$ leaves them.
-  rs.linker_command = "PLINK86 @TRELKPER.LNK";
-  rs.linker_names_linkfile = true;
-  rs.linker_force_redirect = false;
-  rs.linker_suppress_redirect = false;
-  rs.flags_seen = rs.linker_seen = rs.linkmap_seen = rs.clipver_seen = rs.cliptemp_seen = false;
-  rs.objdir_seen = rs.ldir_seen = rs.output_seen = rs.fext_seen = rs.iext_seen = false;
-  rs.command_seen = false;
-  rs.procedure_found = false;
-  rs.error_flag = false;
-  rs.line_number = 1;
-  rs.in_clp_sequence = false;
-  rs.group_needs_compile = false;
-  rs.has_outside_member = false;
-  rs.member_count = 0;
-  rs.clp_name.clear();
-  rs.first_link_entry = true;
-  rs.compile_needed = false;
-  rs.sources_copied = false;
-  rs.clipper_accepts_o = false;
-  rs.list_procedures = false;
-  rs.syntax_only = false;
-  rs.force_compile = false;
-  rs.quiet = false;
-  rs.assume_memvars = false;
-  rs.link_objects = true;
-  rs.redirect_compile = true;
-  rs.redirect_link = true;
-  rs.line_numbers = true;
-  rs.source_count = 1;
+  rs.control.linker_command = "PLINK86 @TRELKPER.LNK";
+  rs.control.linker_names_linkfile = true;
+  rs.control.linker_force_redirect = false;
+  rs.control.linker_suppress_redirect = false;
+  rs.control.flags_seen = rs.control.linker_seen = rs.control.linkmap_seen = rs.control.clipver_seen = rs.control.cliptemp_seen = false;
+  rs.control.objdir_seen = rs.control.ldir_seen = rs.control.output_seen = rs.control.fext_seen = rs.control.iext_seen = false;
+  rs.line.command_seen = false;
+  rs.line.procedure_found = false;
+  rs.diag.error_flag = false;
+  rs.diag.line_number = 1;
+  rs.clp.in_sequence = false;
+  rs.clp.group_needs_compile = false;
+  rs.clp.has_outside_member = false;
+  rs.clp.member_count = 0;
+  rs.clp.name.clear();
+  rs.link.first_entry = true;
+  rs.planner.compile_needed = false;
+  rs.clp.sources_copied = false;
+  rs.planner.clipper_accepts_o = false;
+  rs.flags.list_procedures = false;
+  rs.flags.syntax_only = false;
+  rs.flags.force_compile = false;
+  rs.flags.quiet = false;
+  rs.flags.assume_memvars = false;
+  rs.flags.link_objects = true;
+  rs.flags.redirect_compile = true;
+  rs.flags.redirect_link = true;
+  rs.flags.line_numbers = true;
+  rs.planner.source_count = 1;
 }
 
 // The /P treatment of one line: nothing is dispatched.
 void list_line(RunState& rs) {
-  if (rs.command_seen && !rs.procedure_found) {
-    rs.os.print("Command file  " + rs.command_file_name + "\n");
-    rs.procedure_found = true;
+  if (rs.line.command_seen && !rs.line.procedure_found) {
+    rs.os.print("Command file  " + rs.run.command_file_name + "\n");
+    rs.line.procedure_found = true;
   }
-  if (rs.command_word == "PROCEDURE") {
-    std::string_view text(rs.raw_line);
-    rs.os.print(std::string(text.substr(std::min(rs.arg_cursor, text.size()))) + "\n");
-    rs.procedure_found = true;
+  if (rs.line.command_word == "PROCEDURE") {
+    std::string_view text(rs.line.raw);
+    rs.os.print(std::string(text.substr(std::min(rs.line.arg_cursor, text.size()))) + "\n");
+    rs.line.procedure_found = true;
   } else if (!is_blank_or_comment(rs)) {
-    rs.command_seen = true;
+    rs.line.command_seen = true;
   }
 }
 
@@ -192,39 +192,39 @@ void list_line(RunState& rs) {
 
 bool dispatch_command(RunState& rs) {
   for (const DispatchEntry& entry : DISPATCH_TABLE)
-    if (rs.command_word == entry.word) return entry.action(rs);
+    if (rs.line.command_word == entry.word) return entry.action(rs);
   pass_to_linker(rs);
   return false;
 }
 
 void interpret_commands(RunState& rs) {
-  if (!rs.input_stream) return;
+  if (!rs.run.input_stream) return;
   set_defaults(rs);
   apply_command_line_flags(rs, false);
-  if (rs.procedure_name.empty() && !rs.list_procedures) rs.procedure_found = true;
-  if (rs.list_procedures)
-    rs.os.print("\n--- Procedures found in " + rs.command_file_name + " ---\n");
+  if (rs.run.procedure_name.empty() && !rs.flags.list_procedures) rs.line.procedure_found = true;
+  if (rs.flags.list_procedures)
+    rs.os.print("\n--- Procedures found in " + rs.run.command_file_name + " ---\n");
 
   bool end_of_file = read_line(rs);
   while (!end_of_file) {
     split_line(rs);
     bool pass_ends = false;
-    if (rs.list_procedures) {
+    if (rs.flags.list_procedures) {
       list_line(rs);
-    } else if (rs.procedure_found) {
+    } else if (rs.line.procedure_found) {
       if (!is_blank_or_comment(rs)) pass_ends = dispatch_command(rs);
-    } else if (rs.command_word == "PROCEDURE") {
-      rs.arg_cursor += rs.command_word.size();
+    } else if (rs.line.command_word == "PROCEDURE") {
+      rs.line.arg_cursor += rs.line.command_word.size();
       pass_ends = select_procedure(rs);
     }
     if (pass_ends) break;
     end_of_file = read_line(rs);
-    ++rs.line_number;
-    rs.block_form = false;
-    rs.clp_block_form = false;
-    if (!rs.in_clp_sequence) rs.alt_object_dir_active = false;
+    ++rs.diag.line_number;
+    rs.line.block_form = false;
+    rs.line.clp_block_form = false;
+    if (!rs.clp.in_sequence) rs.planner.alt_object_dir_active = false;
   }
-  --rs.source_count;
+  --rs.planner.source_count;
 }
 
 }  // namespace trelk

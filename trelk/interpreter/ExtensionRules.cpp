@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 
 namespace trelk {
 
@@ -12,9 +12,9 @@ void define_extension_rule(RunState& rs) {
   enter_command(rs);
   if (report_if_out_of_sequence(rs)) return;
 
-  rs.arg_cursor = skip_blanks(rs, rs.arg_cursor);
-  const std::size_t end = cut_word(rs, rs.arg_cursor);
-  const std::string word = rs.line_buffer.substr(rs.arg_cursor, end - rs.arg_cursor);
+  rs.line.arg_cursor = skip_blanks(rs, rs.line.arg_cursor);
+  const std::size_t end = cut_word(rs, rs.line.arg_cursor);
+  const std::string word = rs.line.buffer.substr(rs.line.arg_cursor, end - rs.line.arg_cursor);
   if (word.empty()) {
     report_error(rs, compose("%s extension name missing.", {"EXT"}));
     return;
@@ -30,26 +30,20 @@ void define_extension_rule(RunState& rs) {
 
   ExtRule rule;
   rule.extension = word;
-  rule.ext_line = rs.line_number;
+  rule.ext_line = rs.diag.line_number;
   rule.body_position = take_position(rs);
   // The rule stays listed even without a body, so that its use reports the seek.
-  rs.ext_rules.push_back(rule);
+  rs.control.ext_rules.push_back(rule);
   if (rule.body_position < 0) return;
 
   // Only the body's extent is learnt here; the lines are replayed per source.
   for (;;) {
     if (next_command_line(rs)) return;
-    if (rs.command_word == "DOS") continue;
-    if (rs.command_word == "ENDEXT") return;
+    if (rs.line.command_word == "DOS") continue;
+    if (rs.line.command_word == "ENDEXT") return;
     report_error(rs, compose("Invalid command inside %s...%s sequence.", {"EXT", "ENDEXT"}));
     return;
   }
-}
-
-const ExtRule* find_extension_rule(const RunState& rs, std::string_view extension) {
-  for (const ExtRule& rule : rs.ext_rules)
-    if (rule.extension == extension) return &rule;
-  return nullptr;
 }
 
 }  // namespace trelk

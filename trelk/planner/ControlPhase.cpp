@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/Flags.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/Flags.h"
+#include "trelk/core/RunState.h"
 
 namespace trelk {
 
@@ -16,34 +16,34 @@ constexpr std::string_view SUPPORTED_CLIPPER = "SUMMER87";
 }  // namespace
 
 void close_control_phase(RunState& rs) {
-  if (!rs.control_phase) return;
+  if (!rs.diag.control_phase) return;
   // The command line wins over the FLAGS command of the command file.
   apply_command_line_flags(rs, false);
 
-  const std::string_view version = rs.clipver_text;
+  const std::string_view version = rs.control.clipver_text;
   const bool supported = version.empty() || version.substr(0, SUPPORTED_CLIPPER.size()) == SUPPORTED_CLIPPER;
-  rs.clipper_single_module = supported;
-  rs.clipper_accepts_o = supported;
-  rs.clipper_accepts_q = supported;
-  rs.clipper_accepts_t = supported;
+  rs.planner.clipper_single_module = supported;
+  rs.planner.clipper_accepts_o = supported;
+  rs.planner.clipper_accepts_q = supported;
+  rs.planner.clipper_accepts_t = supported;
   if (!supported) report_error(rs, compose("Invalid %s version (Blanks = most recent).", {"CLIPVER"}));
 
   derive_linker_kind(rs);
-  rs.control_phase = false;
+  rs.diag.control_phase = false;
 }
 
 void derive_linker_kind(RunState& rs) {
-  const std::string_view prefix = std::string_view(rs.linker_name).substr(0, 5);
+  const std::string_view prefix = std::string_view(rs.control.linker_name).substr(0, 5);
   if (prefix == "PLINK")
-    rs.linker_kind = LINKER_KIND_PLINK86;
+    rs.planner.linker_kind = LINKER_KIND_PLINK86;
   else if (prefix == "BLINK")
-    rs.linker_kind = LINKER_KIND_BLINKER;
+    rs.planner.linker_kind = LINKER_KIND_BLINKER;
   else
-    rs.linker_kind = LINKER_KIND_LINK;
+    rs.planner.linker_kind = LINKER_KIND_LINK;
 }
 
 bool script_kind(const RunState& rs) {
-  return rs.linker_kind == LINKER_KIND_PLINK86 || rs.linker_kind == LINKER_KIND_BLINKER;
+  return rs.planner.linker_kind == LINKER_KIND_PLINK86 || rs.planner.linker_kind == LINKER_KIND_BLINKER;
 }
 
 }  // namespace trelk

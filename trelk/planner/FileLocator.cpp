@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/DosPath.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 
 namespace trelk {
 
@@ -40,16 +40,6 @@ LocateResult search_list(RunState& rs, std::string_view list, std::string_view n
 
 }  // namespace
 
-NameParts split_name(std::string_view name) {
-  platform::PathParts whole = platform::split_path(name);
-  NameParts parts;
-  parts.drive = std::move(whole.drive);
-  parts.directory = whole.directory.substr(0, MAX_DIRECTORY);
-  parts.base = whole.base.substr(0, MAX_BASE_NAME);
-  parts.extension = whole.extension.substr(0, MAX_EXTENSION);
-  return parts;
-}
-
 LocateResult search_path_list(RunState& rs, std::string_view list, std::string_view name,
                               std::string_view extension) {
   return search_list(rs, list, name, extension, std::string_view::npos);
@@ -68,27 +58,12 @@ LocateResult locate_file(RunState& rs, std::string_view first_list, std::string_
   return result;
 }
 
-std::string next_list_name(std::string_view text, std::size_t cursor, bool& more, std::size_t& next) {
-  if (cursor > text.size()) cursor = text.size();
-  std::string_view rest = text.substr(cursor);
-  std::size_t comma = rest.find(',');
-  if (comma != std::string_view::npos) {
-    more = true;
-    next = cursor + comma + 1;
-    return std::string(rest.substr(0, comma));
-  }
-  more = false;
-  next = text.size();
-  std::size_t blank = rest.find(' ');
-  return std::string(rest.substr(0, blank));
-}
-
 void select_alt_object_dir(RunState& rs, std::string_view found_dir) {
-  for (ObjAltEntry& entry : rs.objalt_list) {
+  for (ObjAltEntry& entry : rs.control.objalt_list) {
     if (entry.source_dir == found_dir) {
-      rs.alt_object_dir_active = true;
+      rs.planner.alt_object_dir_active = true;
       entry.used_in_clp = true;
-      rs.alt_object_dir = entry.object_dir;
+      rs.planner.alt_object_dir = entry.object_dir;
       return;
     }
   }
@@ -98,15 +73,11 @@ std::optional<platform::FileStamp> stamp_of(RunState& rs, std::string_view path)
   // ".\A.PRG" and "a.prg" name one file.
   std::string key = platform::dos_upper(path);
   if (key.size() > 2 && key[0] == '.' && key[1] == '\\') key.erase(0, 2);
-  auto cached = rs.file_stamps.find(key);
-  if (cached != rs.file_stamps.end()) return cached->second;
+  auto cached = rs.planner.file_stamps.find(key);
+  if (cached != rs.planner.file_stamps.end()) return cached->second;
   std::optional<platform::FileStamp> stamp = rs.os.find_first(path);
-  rs.file_stamps.emplace(std::move(key), stamp);
+  rs.planner.file_stamps.emplace(std::move(key), stamp);
   return stamp;
-}
-
-const std::string& current_object_dir(const RunState& rs) {
-  return rs.alt_object_dir_active ? rs.alt_object_dir : rs.objdir;
 }
 
 }  // namespace trelk

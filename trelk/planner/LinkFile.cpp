@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/planner/ControlPhase.h"
 #include "trelk/planner/FileLocator.h"
 
@@ -19,16 +19,16 @@ namespace {
 // list to one_name.
 template <typename OneName>
 void for_each_list_name(RunState& rs, OneName one_name) {
-  rs.command_seen = true;
-  if (rs.control_phase) close_control_phase(rs);
-  if (rs.in_clp_sequence) {
-    report_error(rs, compose("%s command invalid inside %s...%s sequence.", {rs.command_word, "CLP", "ENDCLP"}));
+  rs.line.command_seen = true;
+  if (rs.diag.control_phase) close_control_phase(rs);
+  if (rs.clp.in_sequence) {
+    report_error(rs, compose("%s command invalid inside %s...%s sequence.", {rs.line.command_word, "CLP", "ENDCLP"}));
     return;
   }
   // The word stays fixed: the names are reported with it whatever the handler does.
-  const std::string word = rs.command_word;
-  const std::string line = rs.line_buffer;
-  std::size_t cursor = std::min(rs.arg_cursor + word.size(), line.size());
+  const std::string word = rs.line.command_word;
+  const std::string line = rs.line.buffer;
+  std::size_t cursor = std::min(rs.line.arg_cursor + word.size(), line.size());
   for (;;) {
     cursor = skip_blanks(line, cursor);
     if (cursor >= line.size()) {
@@ -49,7 +49,7 @@ void for_each_list_name(RunState& rs, OneName one_name) {
 
 // One OBJECT name: found along the OBJ variable and OPATH, always as .OBJ.
 void one_object(RunState& rs, const NameParts& parts) {
-  LocateResult found = locate_file(rs, parts.drive + parts.directory, parts.base, ".OBJ", "OBJ", rs.opath);
+  LocateResult found = locate_file(rs, parts.drive + parts.directory, parts.base, ".OBJ", "OBJ", rs.control.opath);
   if (!found.found) {
     report_error(rs, compose("File %s%s not found.", {parts.base, ".OBJ"}));
     return;
@@ -60,14 +60,14 @@ void one_object(RunState& rs, const NameParts& parts) {
 // One library name: found along the LIB variable and LPATH, always as .LIB;
 // kept for the response file, written at once into a script.
 void one_library(RunState& rs, const NameParts& parts, const std::string& word) {
-  LocateResult found = locate_file(rs, parts.drive + parts.directory, parts.base, ".LIB", "LIB", rs.lpath);
+  LocateResult found = locate_file(rs, parts.drive + parts.directory, parts.base, ".LIB", "LIB", rs.control.lpath);
   if (!found.found) {
     report_error(rs, compose("File %s%s not found.", {parts.base, ".LIB"}));
     return;
   }
   std::string path = found.found_dir + parts.base + ".LIB";
   try {
-    rs.library_list.push_back(LibraryEntry{path});
+    rs.link.library_list.push_back(LibraryEntry{path});
   } catch (const std::bad_alloc&) {
     report_error(rs, "Internal error: Allocation error.");
     return;
@@ -77,21 +77,21 @@ void one_library(RunState& rs, const NameParts& parts, const std::string& word) 
   if (word == "SEARCH")
     head = "SEARCH ";
   else if (word == "ALLOCATE")
-    head = rs.linker_kind == LINKER_KIND_BLINKER ? "ALLOCATE " : "SEARCH ";
+    head = rs.planner.linker_kind == LINKER_KIND_BLINKER ? "ALLOCATE " : "SEARCH ";
   write_link_text(rs, std::string(head) + path + "\n");
 }
 
 }  // namespace
 
 void write_link_text(RunState& rs, std::string_view text) {
-  if (rs.link_stream) rs.link_stream->write(text);
+  if (rs.run.link_stream) rs.run.link_stream->write(text);
 }
 
 void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
                         std::string_view extension) {
   std::string entry;
   const bool script = script_kind(rs);
-  if (!script && !rs.first_link_entry) entry = "+\n";
+  if (!script && !rs.link.first_entry) entry = "+\n";
   if (script) entry += "FILE ";
   const std::string& dir = current_object_dir(rs);
   if (!has_directory && !dir.empty()) {
@@ -102,7 +102,7 @@ void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
   entry.append(extension);
   if (script) entry += '\n';
   write_link_text(rs, entry);
-  rs.first_link_entry = false;
+  rs.link.first_entry = false;
 }
 
 void handle_object_command(RunState& rs) {
@@ -114,26 +114,26 @@ void handle_library_command(RunState& rs) {
 }
 
 void pass_to_linker(RunState& rs) {
-  rs.command_seen = true;
+  rs.line.command_seen = true;
   if (!script_kind(rs)) return;
-  const std::string& word = rs.command_word;
-  if (rs.in_clp_sequence) {
+  const std::string& word = rs.line.command_word;
+  if (rs.clp.in_sequence) {
     report_error(rs, compose("%s command invalid inside %s...%s sequence.", {word, "CLP", "ENDCLP"}));
     return;
   }
-  if (word == "BLINKER" && rs.linker_kind != LINKER_KIND_BLINKER) return;
-  write_link_text(rs, rs.raw_line + "\n");
+  if (word == "BLINKER" && rs.planner.linker_kind != LINKER_KIND_BLINKER) return;
+  write_link_text(rs, rs.line.raw + "\n");
 }
 
 void finish_link_file(RunState& rs) {
   if (script_kind(rs)) return;
-  if (rs.output_name.empty() && rs.source_count != 0) rs.output_name = rs.first_object_name;
+  if (rs.control.output_name.empty() && rs.planner.source_count != 0) rs.control.output_name = rs.planner.first_object_name;
   std::string tail = "\n";
-  tail += rs.output_name + "\n";
-  tail += rs.linkmap_text + "\n";
-  for (std::size_t i = 0; i < rs.library_list.size(); ++i) {
+  tail += rs.control.output_name + "\n";
+  tail += rs.control.linkmap_text + "\n";
+  for (std::size_t i = 0; i < rs.link.library_list.size(); ++i) {
     if (i != 0) tail += "+\n";
-    tail += rs.library_list[i].path;
+    tail += rs.link.library_list[i].path;
   }
   tail += "\n";
   write_link_text(rs, tail);

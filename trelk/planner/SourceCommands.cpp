@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/planner/ControlPhase.h"
 #include "trelk/planner/FileLocator.h"
 #include "trelk/planner/LinkFile.h"
@@ -32,7 +32,7 @@ enum class SkipQuiet { DOS_ONLY, DOS_AND_INC, EVERYTHING };
 // file), reporting every line the block may not hold there.
 void skip_block(RunState& rs, SkipQuiet quiet) {
   while (!next_command_line(rs)) {
-    const std::string& word = rs.command_word;
+    const std::string& word = rs.line.command_word;
     if (word == "}") return;
     if (quiet == SkipQuiet::EVERYTHING || word == "DOS") continue;
     if (quiet == SkipQuiet::DOS_AND_INC && word == "INC") continue;
@@ -45,7 +45,7 @@ std::string object_path(const RunState& rs, std::string_view base) {
   const std::string& dir = current_object_dir(rs);
   std::string path;
   if (!dir.empty()) path = dir + "\\";
-  path += rs.in_clp_sequence ? std::string(rs.clp_name) : std::string(base);
+  path += rs.clp.in_sequence ? std::string(rs.clp.name) : std::string(base);
   path += ".OBJ";
   return path;
 }
@@ -57,33 +57,33 @@ std::optional<platform::FileStamp> include_stamp(RunState& rs, const NameParts& 
   std::string first_list = parts.drive + parts.directory;
   // '|' cannot stand in a DOS path, so the key parts never run together.
   std::string key = first_list + "|" + parts.base + "|" + extension;
-  auto cached = rs.include_stamps.find(key);
-  if (cached != rs.include_stamps.end()) return cached->second;
-  LocateResult found = locate_file(rs, first_list, parts.base, extension, "INCLUDE", rs.ipath);
+  auto cached = rs.planner.include_stamps.find(key);
+  if (cached != rs.planner.include_stamps.end()) return cached->second;
+  LocateResult found = locate_file(rs, first_list, parts.base, extension, "INCLUDE", rs.control.ipath);
   std::optional<platform::FileStamp> stamp;
   if (found.found) stamp = found.stamp;
-  rs.include_stamps.emplace(std::move(key), stamp);
+  rs.planner.include_stamps.emplace(std::move(key), stamp);
   return stamp;
 }
 
-// Examines the names of the INC line in line_buffer until one is newer than
+// Examines the names of the INC line in line.buffer until one is newer than
 // the object; answers whether one was.
 bool include_line_newer(RunState& rs, platform::FileStamp object_stamp) {
-  std::size_t cursor = std::min(rs.arg_cursor + rs.command_word.size(), rs.line_buffer.size());
+  std::size_t cursor = std::min(rs.line.arg_cursor + rs.line.command_word.size(), rs.line.buffer.size());
   for (;;) {
     cursor = skip_blanks(rs, cursor);
-    if (cursor >= rs.line_buffer.size()) {
+    if (cursor >= rs.line.buffer.size()) {
       report_error(rs, compose("%s filename missing.", {"INC"}));
       return false;
     }
     bool more = false;
     std::size_t next = 0;
-    std::string name = next_list_name(rs.line_buffer, cursor, more, next);
+    std::string name = next_list_name(rs.line.buffer, cursor, more, next);
     NameParts parts = split_name(name);
     if (parts.base.empty()) {
       report_error(rs, compose("%s filename missing.", {"INC"}));
     } else {
-      std::string extension = parts.extension.empty() ? rs.include_ext : parts.extension;
+      std::string extension = parts.extension.empty() ? rs.run.include_ext : parts.extension;
       std::optional<platform::FileStamp> stamp = include_stamp(rs, parts, extension);
       if (!stamp) {
         report_error(rs, compose("%s filename not found.", {"INC"}));
@@ -102,47 +102,47 @@ bool include_line_newer(RunState& rs, platform::FileStamp object_stamp) {
 bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::string_view base) {
   bool needs = true;
   platform::FileStamp object_stamp;
-  if (!rs.force_compile) {
+  if (!rs.flags.force_compile) {
     std::optional<platform::FileStamp> object = stamp_of(rs, object_path(rs, base));
     if (object) {
       object_stamp = *object;
       needs = source_stamp > object_stamp;
     }
   }
-  if (!rs.block_form) return needs;
+  if (!rs.line.block_form) return needs;
 
   long mark = take_position(rs);
-  int mark_line = rs.line_number;
+  int mark_line = rs.diag.line_number;
   if (mark < 0) return false;
   bool closed = false;
   for (;;) {
     if (next_command_line(rs)) return needs;
-    const std::string& word = rs.command_word;
+    const std::string& word = rs.line.command_word;
     if (word == "}") {
       closed = true;
       break;
     }
     if (word == "DOS") {
-      if (!rs.in_clp_sequence) break;
+      if (!rs.clp.in_sequence) break;
       report_error(rs, compose("%s invalid inside %s...%s.", {"DOS", "CLP", "ENDCLP"}));
     } else if (word == "INC") {
       if (!needs) needs = include_line_newer(rs, object_stamp);
     } else {
       std::string text = compose("Invalid command.  Expecting %s, ", {"INC"});
-      if (!rs.in_clp_sequence) text += "DOS, ";
+      if (!rs.clp.in_sequence) text += "DOS, ";
       text += "or }.";
       report_error(rs, text);
     }
     mark = take_position(rs);
-    mark_line = rs.line_number;
+    mark_line = rs.diag.line_number;
     if (mark < 0) return false;
   }
 
   if (needs) {
-    if (rs.in_clp_sequence) return true;
+    if (rs.clp.in_sequence) return true;
     // The compile step reads the block's DOS lines and its "}" from here.
     if (!set_position(rs, mark)) return false;
-    rs.line_number = mark_line;
+    rs.diag.line_number = mark_line;
     return true;
   }
   if (!closed) skip_block(rs, SkipQuiet::DOS_ONLY);
@@ -156,7 +156,7 @@ NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view li
   NameOutcome outcome;
   std::string name = next_list_name(line, cursor, outcome.more, outcome.next);
   NameParts parts = split_name(name);
-  std::string extension = parts.extension.empty() ? rs.source_ext : parts.extension;
+  std::string extension = parts.extension.empty() ? rs.run.source_ext : parts.extension;
 
   if (is_lfile) {
     if (!parts.drive.empty() || !parts.directory.empty()) {
@@ -170,16 +170,16 @@ NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view li
     return outcome;
   }
 
-  std::string first_list = is_lfile ? rs.ldir + "\\" : parts.drive + parts.directory;
-  LocateResult source = locate_file(rs, first_list, parts.base, extension, "PRG", rs.fpath);
+  std::string first_list = is_lfile ? rs.control.ldir + "\\" : parts.drive + parts.directory;
+  LocateResult source = locate_file(rs, first_list, parts.base, extension, "PRG", rs.control.fpath);
   if (!source.found) {
     report_error(rs, compose("File %s%s not found.", {parts.base, extension}));
     outcome.block_unread = true;
     return outcome;
   }
-  if (rs.clp_pass == CLP_PASS_SCAN) select_alt_object_dir(rs, source.found_dir);
+  if (rs.clp.pass == CLP_PASS_SCAN) select_alt_object_dir(rs, source.found_dir);
 
-  if (rs.clp_pass == CLP_PASS_COPY && !source.found_dir.empty()) {
+  if (rs.clp.pass == CLP_PASS_COPY && !source.found_dir.empty()) {
     // The scan refused this name for its namesake here: copying it in would
     // overwrite the user's file, and the clean-up would then delete it.
     if (stamp_of(rs, ".\\" + parts.base + extension)) {
@@ -187,87 +187,87 @@ NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view li
       return outcome;
     }
     try {
-      rs.copied_source_list.push_back(CopiedSource{parts.base, extension});
+      rs.planner.copied_source_list.push_back(CopiedSource{parts.base, extension});
     } catch (const std::bad_alloc&) {
       report_error(rs, "Internal error: Allocation error.");
     }
-    if (rs.batch_stream) {
-      rs.batch_stream->write("Copy " + source.found_dir + parts.base + extension + " .\\" +
+    if (rs.run.batch_stream) {
+      rs.run.batch_stream->write("Copy " + source.found_dir + parts.base + extension + " .\\" +
                              parts.base + extension + " >NUL:\n");
     }
-    if (rs.block_form) skip_block(rs, SkipQuiet::DOS_AND_INC);
+    if (rs.line.block_form) skip_block(rs, SkipQuiet::DOS_AND_INC);
     return outcome;
   }
 
-  if (rs.in_clp_sequence && !source.found_dir.empty()) {
+  if (rs.clp.in_sequence && !source.found_dir.empty()) {
     if (stamp_of(rs, ".\\" + parts.base + extension)) {
       report_error(rs, "Source file already exists in current directory.");
       outcome.block_unread = true;
       return outcome;
     }
-    rs.has_outside_member = true;
+    rs.clp.has_outside_member = true;
   }
-  if (rs.clp_pass == CLP_PASS_SCAN && rs.in_clp_sequence) {
-    if (rs.clp_work_stream)
-      rs.clp_work_stream->write(source.found_dir + parts.base + extension + "\n");
-    ++rs.member_count;
+  if (rs.clp.pass == CLP_PASS_SCAN && rs.clp.in_sequence) {
+    if (rs.clp.work_stream)
+      rs.clp.work_stream->write(source.found_dir + parts.base + extension + "\n");
+    ++rs.clp.member_count;
   }
 
   if (check_up_to_date(rs, source.stamp, parts.base)) {
-    rs.compile_needed = true;
-    if (rs.in_clp_sequence)
-      rs.group_needs_compile = true;
+    rs.planner.compile_needed = true;
+    if (rs.clp.in_sequence)
+      rs.clp.group_needs_compile = true;
     else
       compile_step(rs, source.found_dir, parts.base, extension);
   }
-  if (!rs.in_clp_sequence) write_object_entry(rs, parts.base, false, ".OBJ");
-  if (rs.source_count == 1) rs.first_object_name = rs.in_clp_sequence ? rs.clp_name : parts.base;
-  ++rs.source_count;
+  if (!rs.clp.in_sequence) write_object_entry(rs, parts.base, false, ".OBJ");
+  if (rs.planner.source_count == 1) rs.planner.first_object_name = rs.clp.in_sequence ? rs.clp.name : parts.base;
+  ++rs.planner.source_count;
   return outcome;
 }
 
 }  // namespace
 
 void handle_source_command(RunState& rs, bool is_lfile) {
-  // Block lines are read into line_buffer, so the list is worked from a copy.
-  std::size_t start = std::min(rs.arg_cursor, rs.line_buffer.size());
-  std::string line = rs.line_buffer.substr(start, MAX_TEXT);
-  const std::string word = rs.command_word;
+  // Block lines are read into line.buffer, so the list is worked from a copy.
+  std::size_t start = std::min(rs.line.arg_cursor, rs.line.buffer.size());
+  std::string line = rs.line.buffer.substr(start, MAX_TEXT);
+  const std::string word = rs.line.command_word;
   std::size_t cursor = std::min(word.size(), line.size());
-  rs.arg_cursor = cursor;
+  rs.line.arg_cursor = cursor;
 
-  rs.command_seen = true;
-  if (rs.control_phase) close_control_phase(rs);
+  rs.line.command_seen = true;
+  if (rs.diag.control_phase) close_control_phase(rs);
 
-  if (!rs.in_clp_sequence && !rs.clipper_single_module) {
+  if (!rs.clp.in_sequence && !rs.planner.clipper_single_module) {
     report_error(rs, "Wrong Clipper version for single module compiles. Use CLP");
     // The block belongs to the refused command; its lines are not commands.
-    if (rs.block_form) skip_block(rs, SkipQuiet::EVERYTHING);
+    if (rs.line.block_form) skip_block(rs, SkipQuiet::EVERYTHING);
     return;
   }
 
   for (;;) {
     cursor = skip_blanks(line, cursor);
-    rs.arg_cursor = cursor;
+    rs.line.arg_cursor = cursor;
     if (cursor >= line.size()) {
       report_error(rs, compose("%s filename missing.", {word}));
-      if (rs.block_form) skip_block(rs, SkipQuiet::DOS_AND_INC);
+      if (rs.line.block_form) skip_block(rs, SkipQuiet::DOS_AND_INC);
       return;
     }
     const long mark = take_position(rs);
     if (mark < 0) return;
-    int mark_line = rs.line_number;
+    int mark_line = rs.diag.line_number;
 
     NameOutcome outcome = process_source_name(rs, is_lfile, line, cursor, word);
     if (!outcome.more) {
       // A refused last name leaves its block unread; pass over it quietly so
       // its INC and DOS lines are not taken for misplaced commands.
-      if (outcome.block_unread && rs.block_form) skip_block(rs, SkipQuiet::EVERYTHING);
+      if (outcome.block_unread && rs.line.block_form) skip_block(rs, SkipQuiet::EVERYTHING);
       return;
     }
-    rs.command_word = word;
+    rs.line.command_word = word;
     cursor = std::max(outcome.next, cursor + 1);
-    rs.line_number = mark_line;
+    rs.diag.line_number = mark_line;
     if (!set_position(rs, mark)) return;
   }
 }

@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/driver/Trailer.h"
-#include "trelk/interpreter/ExtensionRules.h"
-#include "trelk/interpreter/LineReader.h"
-#include "trelk/planner/FileLocator.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
+#include "trelk/core/ObjectDirectory.h"
+#include "trelk/core/SpacerLine.h"
 
 namespace trelk {
 
@@ -15,37 +14,37 @@ namespace {
 
 // Appends text to the batch file, when there is one.
 void write_batch(RunState& rs, std::string_view text) {
-  if (rs.batch_stream) rs.batch_stream->write(text);
+  if (rs.run.batch_stream) rs.run.batch_stream->write(text);
 }
 
 // The built-in step: banner, the Clipper line, and the lines that raise the
 // error marker and move or delete the object file.
 void clipper_step(RunState& rs) {
   const std::string& object_dir = current_object_dir(rs);
-  const bool group = rs.in_clp_sequence;
-  const bool syntax = rs.syntax_only;
-  const std::string& name = rs.step_name;
+  const bool group = rs.clp.in_sequence;
+  const bool syntax = rs.flags.syntax_only;
+  const std::string& name = rs.step.name;
   std::string text = step_banner(rs, syntax);
 
   if (group)
     text += "Clipper @" + name + " ";
   else
-    text += "Clipper " + rs.step_dir + name + " -m ";
+    text += "Clipper " + rs.step.dir + name + " -m ";
   if (syntax) text += "-s ";
-  if (!rs.line_numbers) text += "-l ";
-  if (rs.assume_memvars) text += "-v ";
-  if (rs.quiet && rs.clipper_accepts_q) text += "-q ";
-  const bool places_object = rs.clipper_accepts_o && !object_dir.empty();
+  if (!rs.flags.line_numbers) text += "-l ";
+  if (rs.flags.assume_memvars) text += "-v ";
+  if (rs.flags.quiet && rs.planner.clipper_accepts_q) text += "-q ";
+  const bool places_object = rs.planner.clipper_accepts_o && !object_dir.empty();
   if (places_object && !syntax) text += "-o" + object_dir + " ";
-  if (rs.cliptemp_seen && rs.clipper_accepts_t) text += "-t" + rs.cliptemp_drive + " ";
-  text += rs.redirect_compile ? ">>.\\TRELK.OUT\n" : "\n";
+  if (rs.control.cliptemp_seen && rs.planner.clipper_accepts_t) text += "-t" + rs.control.cliptemp_drive + " ";
+  text += rs.flags.redirect_compile ? ">>.\\TRELK.OUT\n" : "\n";
 
   if (!syntax) {
     text += "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n";
     text += "If ERRORLEVEL 1 Erase " + (places_object ? object_dir : std::string(".")) + "\\" +
             name + ".OBJ >NUL:\n";
     // A Clipper that cannot place its object makes it here; move it over.
-    if (!object_dir.empty() && !rs.clipper_accepts_o) {
+    if (!object_dir.empty() && !rs.planner.clipper_accepts_o) {
       text += "If Exist .\\" + name + ".OBJ Copy .\\" + name + ".OBJ " + object_dir + " >NUL:\n";
       text += "If Exist .\\" + name + ".OBJ Erase .\\" + name + ".OBJ >NUL:\n";
     }
@@ -57,22 +56,22 @@ void clipper_step(RunState& rs) {
 // some; the stream then stands in front of the first one again.
 bool block_has_dos_lines(RunState& rs, bool& failed) {
   long mark = take_position(rs);
-  int mark_line = rs.line_number;
+  int mark_line = rs.diag.line_number;
   if (mark < 0) {
     failed = true;
     return false;
   }
   for (;;) {
     if (next_command_line(rs)) return false;
-    if (rs.command_word == "DOS") {
+    if (rs.line.command_word == "DOS") {
       // Should the stream not go back, the block step reads on from here.
-      if (set_position(rs, mark)) rs.line_number = mark_line;
+      if (set_position(rs, mark)) rs.diag.line_number = mark_line;
       return true;
     }
-    if (rs.command_word == "}") return false;
+    if (rs.line.command_word == "}") return false;
     report_error(rs, compose("Invalid command.  Expecting %s or %s.", {"DOS", "}"}));
     mark = take_position(rs);
-    mark_line = rs.line_number;
+    mark_line = rs.diag.line_number;
     if (mark < 0) {
       failed = true;
       return false;
@@ -84,11 +83,11 @@ bool block_has_dos_lines(RunState& rs, bool& failed) {
 
 std::string step_banner(const RunState& rs, bool checking_syntax) {
   std::string line = checking_syntax ? "Echo --- Checking syntax of: " : "Echo --- Compiling: ";
-  line += rs.step_dir + rs.step_name;
-  line += rs.in_clp_sequence ? ".CLP (" + rs.step_clp_ext + ")" : rs.step_ext;
+  line += rs.step.dir + rs.step.name;
+  line += rs.clp.in_sequence ? ".CLP (" + rs.step.clp_ext + ")" : rs.step.ext;
   if (!checking_syntax) {
     const std::string& object_dir = current_object_dir(rs);
-    line += " to " + (object_dir.empty() ? std::string(".") : object_dir) + "\\" + rs.step_name + ".OBJ";
+    line += " to " + (object_dir.empty() ? std::string(".") : object_dir) + "\\" + rs.step.name + ".OBJ";
   }
   line += " ---\n";
   return line;
@@ -97,17 +96,17 @@ std::string step_banner(const RunState& rs, bool checking_syntax) {
 void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
   write_batch(rs, SPACER_LINE);
 
-  rs.step_dir = dir;
-  rs.step_name = name;
-  if (rs.in_clp_sequence) {
-    rs.step_ext = ".CLP";
-    rs.step_clp_ext = ext;
+  rs.step.dir = dir;
+  rs.step.name = name;
+  if (rs.clp.in_sequence) {
+    rs.step.ext = ".CLP";
+    rs.step.clp_ext = ext;
   } else {
-    rs.step_ext = ext;
+    rs.step.ext = ext;
   }
-  const std::string selecting = rs.in_clp_sequence ? rs.step_clp_ext : rs.step_ext;
+  const std::string selecting = rs.clp.in_sequence ? rs.step.clp_ext : rs.step.ext;
 
-  if (rs.block_form || rs.clp_block_form) {
+  if (rs.line.block_form || rs.line.clp_block_form) {
     bool failed = false;
     if (block_has_dos_lines(rs, failed)) {
       dos_step(rs, nullptr);

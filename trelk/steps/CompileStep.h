@@ -9,7 +9,7 @@ struct ExtRule;
 
 // Appends the lines that compile one source or one CLP sequence.
 void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext);
-// The banner line of the current step (step_dir, step_name, step_ext); a syntax
+// The banner line of the current step (step.dir, step.name, step.ext); a syntax
 // check names no object, since it makes none.
 std::string step_banner(const RunState& rs, bool checking_syntax);
 // The DOS-line step: replays a rule's body (rule not null) or reads the block's

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "platform/TextReader.h"
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
-#include "trelk/planner/FileLocator.h"
-#include "trelk/steps/MacroExpander.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
+#include "trelk/core/NameParts.h"
+#include "trelk/core/MacroExpansion.h"
 #include "trelk/steps/MacroText.h"
 
 namespace trelk {
@@ -30,7 +30,7 @@ struct FileParts {
 // neither the sequence's own file nor the work file can be opened. This is
 // no macro error: the expansion goes on.
 std::unique_ptr<platform::TextReader> open_clp_member_list(RunState& rs) {
-  auto list = rs.os.open_read(".\\" + rs.clp_name + ".CLP");
+  auto list = rs.os.open_read(".\\" + rs.clp.name + ".CLP");
   if (!list) list = rs.os.open_read(".\\TRELKPER.CLP");
   if (!list) report_error(rs, "Unable to open .CLP file.");
   return list;
@@ -65,42 +65,42 @@ void append_member_list(RunState& rs, platform::TextReader& list, const FileOpti
                         const std::string& seq_ext) {
   std::string line;
   bool first = true;
-  while (rs.macro_value.size() < MAX_LINE && read_member_line(list, line)) {
-    if (!first) append_macro_value(rs, std::string_view(&opt.separator, 1));
+  while (rs.macro.value.size() < MAX_LINE && read_member_line(list, line)) {
+    if (!first) append_macro_value(rs.macro, std::string_view(&opt.separator, 1));
     first = false;
     NameParts member = split_name(line);
     if (!opt.letter_seen) {
-      append_macro_value(rs, member.drive + member.directory + member.base + member.extension);
+      append_macro_value(rs.macro, member.drive + member.directory + member.base + member.extension);
       continue;
     }
-    if (opt.want_path) append_macro_value(rs, member.drive + member.directory);
-    if (opt.want_name) append_macro_value(rs, member.base);
-    if (opt.want_ext) append_macro_value(rs, opt.want_seq_ext ? seq_ext : member.extension);
+    if (opt.want_path) append_macro_value(rs.macro, member.drive + member.directory);
+    if (opt.want_name) append_macro_value(rs.macro, member.base);
+    if (opt.want_ext) append_macro_value(rs.macro, opt.want_seq_ext ? seq_ext : member.extension);
   }
 }
 
 }  // namespace
 
 void write_dos_line(RunState& rs) {
-  std::size_t start = rs.arg_cursor + rs.command_word.size();
-  if (start > rs.raw_line.size()) start = rs.raw_line.size();
-  start = skip_blanks(rs.raw_line, start);
-  std::string_view text = std::string_view(rs.raw_line).substr(start);
-  if (rs.star_used && text.substr(0, STAR_PREFIX.size()) != STAR_PREFIX) {
+  std::size_t start = rs.line.arg_cursor + rs.line.command_word.size();
+  if (start > rs.line.raw.size()) start = rs.line.raw.size();
+  start = skip_blanks(rs.line.raw, start);
+  std::string_view text = std::string_view(rs.line.raw).substr(start);
+  if (rs.macro.star_used && text.substr(0, STAR_PREFIX.size()) != STAR_PREFIX) {
     report_macro_error(rs, "Macro error.  The * macro must be the only data on the line.");
     return;
   }
-  if (!rs.batch_stream) return;
-  rs.batch_stream->write(text);
-  if (rs.force_redirect || (rs.redirect_compile && !rs.suppress_redirect))
-    rs.batch_stream->write(" >>.\\TRELK.OUT");
-  rs.batch_stream->write("\n");
+  if (!rs.run.batch_stream) return;
+  rs.run.batch_stream->write(text);
+  if (rs.macro.force_redirect || (rs.flags.redirect_compile && !rs.macro.suppress_redirect))
+    rs.run.batch_stream->write(" >>.\\TRELK.OUT");
+  rs.run.batch_stream->write("\n");
 }
 
 void evaluate_star_macro(RunState& rs) {
-  rs.macro_value.clear();
-  ++rs.macro_cursor;
-  if (rs.command_word != "DOS") {
+  rs.macro.value.clear();
+  ++rs.macro.cursor;
+  if (rs.line.command_word != "DOS") {
     report_macro_error(rs, "Macro error.  The * macro is not valid with this command.");
     return;
   }
@@ -110,39 +110,39 @@ void evaluate_star_macro(RunState& rs) {
     report_macro_error(rs, "Macro error.  ERRORLEVEL number out of range.");
     return;
   }
-  rs.macro_value = std::string(STAR_PREFIX) + std::to_string(n) +
+  rs.macro.value = std::string(STAR_PREFIX) + std::to_string(n) +
                    " Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:";
-  rs.suppress_redirect = true;
-  rs.force_redirect = false;
-  rs.star_used = true;
-  rs.stop_expansion = true;
+  rs.macro.suppress_redirect = true;
+  rs.macro.force_redirect = false;
+  rs.macro.star_used = true;
+  rs.macro.stop_expansion = true;
 }
 
 void evaluate_redirect_macro(RunState& rs) {
-  bool force = macro_char(rs) == '>';
-  rs.macro_value.clear();
-  rs.force_redirect = force;
-  rs.suppress_redirect = !force;
-  ++rs.macro_cursor;
+  bool force = macro_char(rs.macro) == '>';
+  rs.macro.value.clear();
+  rs.macro.force_redirect = force;
+  rs.macro.suppress_redirect = !force;
+  ++rs.macro.cursor;
 }
 
 void evaluate_file_macro(RunState& rs) {
-  rs.macro_value.clear();
-  if (rs.command_word != "DOS" && rs.command_word != "LINKER") {
+  rs.macro.value.clear();
+  if (rs.line.command_word != "DOS" && rs.line.command_word != "LINKER") {
     report_macro_error(rs, "Macro error.  The $F$ macro is not valid with current command.");
     return;
   }
-  rs.linkfile_named = true;
+  rs.macro.linkfile_named = true;
   FileParts parts;
-  if (rs.command_word == "LINKER") {
+  if (rs.line.command_word == "LINKER") {
     parts = {"", "TRELKPER", ".LNK", ".LNK"};
   } else {
-    parts = {rs.step_dir, rs.step_name, rs.step_ext, rs.step_clp_ext};
+    parts = {rs.step.dir, rs.step.name, rs.step.ext, rs.step.clp_ext};
   }
-  ++rs.macro_cursor;
+  ++rs.macro.cursor;
   FileOptions opt;
   for (;;) {
-    int c = macro_char_upper(rs);
+    int c = macro_char_upper(rs.macro);
     if (c < 0 || c == '$') break;
     switch (c) {
       case '*':
@@ -150,14 +150,14 @@ void evaluate_file_macro(RunState& rs) {
           report_macro_error(rs, "Macro error.  * must be the first character after $F");
           return;
         }
-        ++rs.macro_cursor;
-        if (macro_char(rs) < 0) {
+        ++rs.macro.cursor;
+        if (macro_char(rs.macro) < 0) {
           report_macro_error(rs, "Macro error.  Filename separator missing.");
           return;
         }
-        if (rs.in_clp_sequence) {
+        if (rs.clp.in_sequence) {
           opt.list_form = true;
-          opt.separator = rs.macro_text[rs.macro_cursor];
+          opt.separator = rs.macro.text[rs.macro.cursor];
         }
         break;
       case '1':
@@ -165,7 +165,7 @@ void evaluate_file_macro(RunState& rs) {
           report_macro_error(rs, "Macro error.  1 must be the first character after $F");
           return;
         }
-        if (rs.in_clp_sequence) {
+        if (rs.clp.in_sequence) {
           if (auto list = open_clp_member_list(rs)) {
             std::string line;
             read_member_line(*list, line);
@@ -187,20 +187,20 @@ void evaluate_file_macro(RunState& rs) {
             opt.want_seq_ext = c == 'C';
           }
         } else if (c == 'P') {
-          append_macro_value(rs, parts.dir);
+          append_macro_value(rs.macro, parts.dir);
         } else if (c == 'N') {
-          append_macro_value(rs, parts.name);
+          append_macro_value(rs.macro, parts.name);
         } else if (c == 'E') {
-          append_macro_value(rs, parts.ext);
+          append_macro_value(rs.macro, parts.ext);
         } else {
-          append_macro_value(rs, rs.in_clp_sequence ? parts.seq_ext : parts.ext);
+          append_macro_value(rs.macro, rs.clp.in_sequence ? parts.seq_ext : parts.ext);
         }
         break;
       default:
         report_macro_error(rs, "Macro error.  Invalid character.");
         break;
     }
-    ++rs.macro_cursor;
+    ++rs.macro.cursor;
   }
   if (opt.list_form) {
     if (auto list = open_clp_member_list(rs)) {
@@ -208,10 +208,10 @@ void evaluate_file_macro(RunState& rs) {
       return;
     }
   }
-  if (macro_char(rs) == '$' && !opt.letter_seen) {
-    append_macro_value(rs, parts.dir);
-    append_macro_value(rs, parts.name);
-    append_macro_value(rs, parts.ext);
+  if (macro_char(rs.macro) == '$' && !opt.letter_seen) {
+    append_macro_value(rs.macro, parts.dir);
+    append_macro_value(rs.macro, parts.name);
+    append_macro_value(rs.macro, parts.ext);
   }
 }
 

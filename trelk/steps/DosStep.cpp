@@ -1,8 +1,8 @@
 #include <string>
 
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 #include "trelk/steps/CompileStep.h"
 #include "trelk/steps/DosLines.h"
 
@@ -18,14 +18,14 @@ namespace {
 void write_body(RunState& rs, bool rule_body) {
   const std::string end_word = rule_body ? "ENDEXT" : "}";
   while (!next_command_line(rs)) {
-    if (rs.command_word == "DOS") {
+    if (rs.line.command_word == "DOS") {
       write_dos_line(rs);
-    } else if (rs.command_word == end_word) {
+    } else if (rs.line.command_word == end_word) {
       return;
     } else if (rule_body) {
       report_error(rs, compose("Invalid command inside %s...%s sequence.", {"EXT", "ENDEXT"}));
       return;
-    } else if (rs.in_clp_sequence) {
+    } else if (rs.clp.in_sequence) {
       report_error(rs, "Invalid command.  Expecting }.");
     } else {
       report_error(rs, "Invalid command.  Expecting DOS, or }.");
@@ -36,21 +36,21 @@ void write_body(RunState& rs, bool rule_body) {
 }  // namespace
 
 void dos_step(RunState& rs, const ExtRule* rule) {
-  if (!rs.batch_stream) return;
+  if (!rs.run.batch_stream) return;
   long resume_position = -1;
-  int resume_line = rs.line_number;
+  int resume_line = rs.diag.line_number;
   if (rule) {
     resume_position = take_position(rs);
     if (resume_position < 0) return;
     if (!set_position(rs, rule->body_position)) return;
-    rs.line_number = rule->ext_line;
+    rs.diag.line_number = rule->ext_line;
   }
   // The user's lines decide what /S means, so the banner always names the object.
-  rs.batch_stream->write(step_banner(rs, false));
+  rs.run.batch_stream->write(step_banner(rs, false));
   write_body(rs, rule != nullptr);
   if (rule) {
     set_position(rs, resume_position);
-    rs.line_number = resume_line;
+    rs.diag.line_number = resume_line;
   }
 }
 

@@ -3,29 +3,29 @@
 #include <climits>
 #include <string_view>
 
-#include "trelk/driver/RunState.h"
-#include "trelk/steps/MacroExpander.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/MacroExpansion.h"
 
 namespace trelk {
 
-// The character at macro_cursor (0..255), or -1 past the end of macro_text.
-inline int macro_char(const RunState& rs) {
-  if (rs.macro_cursor >= rs.macro_text.size()) return -1;
-  return static_cast<unsigned char>(rs.macro_text[rs.macro_cursor]);
+// The character at the cursor (0..255), or -1 past the end of the text.
+inline int macro_char(const MacroState& macro) {
+  if (macro.cursor >= macro.text.size()) return -1;
+  return static_cast<unsigned char>(macro.text[macro.cursor]);
 }
 
-// The character at macro_cursor upper-cased (a-z only), or -1 at the end.
-inline int macro_char_upper(const RunState& rs) {
-  int c = macro_char(rs);
+// The character at the cursor upper-cased (a-z only), or -1 at the end.
+inline int macro_char_upper(const MacroState& macro) {
+  int c = macro_char(macro);
   return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
 }
 
 // A value never needs more than a line can hold, so it is cut while it is
 // built: a long environment variable or CLP list cannot grow without bound.
-inline void append_macro_value(RunState& rs, std::string_view text) {
-  if (rs.macro_value.size() >= MAX_LINE) return;
-  std::size_t room = MAX_LINE - rs.macro_value.size();
-  rs.macro_value.append(text.substr(0, room));
+inline void append_macro_value(MacroState& macro, std::string_view text) {
+  if (macro.value.size() >= MAX_LINE) return;
+  std::size_t room = MAX_LINE - macro.value.size();
+  macro.value.append(text.substr(0, room));
 }
 
 // Parses up to 254 digits at the cursor into n (1 when there are none).
@@ -37,7 +37,7 @@ inline bool read_macro_number(RunState& rs, std::string_view bad_digit_message, 
   bool any = false;
   long value = 0;
   for (std::size_t taken = 0; taken < MAX_TEXT; ++taken) {
-    int c = macro_char(rs);
+    int c = macro_char(rs.macro);
     if (c < 0 || c == '$') break;
     if (c < '0' || c > '9') {
       report_macro_error(rs, bad_digit_message);
@@ -45,7 +45,7 @@ inline bool read_macro_number(RunState& rs, std::string_view bad_digit_message, 
     }
     any = true;
     value = value <= (LONG_MAX - 9) / 10 ? value * 10 + (c - '0') : LONG_MAX;
-    ++rs.macro_cursor;
+    ++rs.macro.cursor;
   }
   if (any) n = value;
   return true;

@@ -1,8 +1,8 @@
-#include "trelk/driver/Diagnostics.h"
+#include "trelk/core/Diagnostics.h"
 
 #include <string>
 
-#include "trelk/driver/RunState.h"
+#include "trelk/core/RunState.h"
 
 namespace trelk {
 
@@ -28,7 +28,7 @@ void emit_message(RunState& rs, int line, std::string_view text) {
   if (line == 0) {
     out = "[TRELK] ";
   } else {
-    out = rs.command_file_name + "(" + std::to_string(line) + "): ";
+    out = rs.run.command_file_name + "(" + std::to_string(line) + "): ";
   }
   // Whatever the caller built, a message never outgrows the message buffer.
   out.append(text.substr(0, MAX_MESSAGE));
@@ -37,19 +37,19 @@ void emit_message(RunState& rs, int line, std::string_view text) {
 }
 
 void report_error(RunState& rs, std::string_view text) {
-  emit_message(rs, rs.line_number, text);
-  rs.error_flag = true;
+  emit_message(rs, rs.diag.line_number, text);
+  rs.diag.error_flag = true;
 }
 
 bool report_if_already_found(RunState& rs, bool seen) {
   if (!seen) return false;
-  report_error(rs, compose("%s command already found.", {rs.command_word}));
+  report_error(rs, compose("%s command already found.", {rs.line.command_word}));
   return true;
 }
 
 bool report_if_out_of_sequence(RunState& rs) {
-  if (rs.control_phase) return false;
-  report_error(rs, compose("%s command out of sequence.", {rs.command_word}));
+  if (rs.diag.control_phase) return false;
+  report_error(rs, compose("%s command out of sequence.", {rs.line.command_word}));
   return true;
 }
 

@@ -1,9 +1,9 @@
-#include "trelk/preprocessor/IdentifierTable.h"
+#include "trelk/core/IdentifierTable.h"
 
 #include <new>
 
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
 
 namespace trelk {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "trelk/preprocessor/IdentifierTable.h"
+#include "trelk/core/IdentifierTable.h"
 
 namespace {
 

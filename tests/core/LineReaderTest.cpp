@@ -5,8 +5,8 @@
 
 #include "platform/MemoryPlatform.h"
 #include "tests/support/StateFixture.h"
-#include "trelk/driver/RunState.h"
-#include "trelk/interpreter/LineReader.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/LineReader.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ using trelk::NO_POSITION;
 struct LineReaderTest : ::testing::Test, trelk_test::StateFixture {
   void open(const std::string& bytes) {
     open_input("CMD.TKL", bytes);
-    rs.command_file_name = "CMD.TKL";
-    ASSERT_TRUE(rs.input_stream);
+    rs.run.command_file_name = "CMD.TKL";
+    ASSERT_TRUE(rs.run.input_stream);
   }
 
   // Every processed line (raw_line after split) the way a pass reads them.
@@ -25,7 +25,7 @@ struct LineReaderTest : ::testing::Test, trelk_test::StateFixture {
     std::vector<std::string> lines;
     while (!trelk::read_line(rs)) {
       trelk::split_line(rs);
-      lines.push_back(rs.raw_line);
+      lines.push_back(rs.line.raw);
     }
     return lines;
   }
@@ -58,10 +58,10 @@ TEST_F(LineReaderTest, SplitsLinesIntoWordAndCursor) {
     SCOPED_TRACE(c.line);
     ASSERT_FALSE(trelk::read_line(rs));
     trelk::split_line(rs);
-    EXPECT_EQ(rs.raw_line, c.raw);
-    EXPECT_EQ(rs.line_buffer, c.upper);
-    EXPECT_EQ(rs.command_word, c.word);
-    EXPECT_EQ(rs.arg_cursor, c.cursor);
+    EXPECT_EQ(rs.line.raw, c.raw);
+    EXPECT_EQ(rs.line.buffer, c.upper);
+    EXPECT_EQ(rs.line.command_word, c.word);
+    EXPECT_EQ(rs.line.arg_cursor, c.cursor);
   }
   EXPECT_TRUE(trelk::read_line(rs));
 }
@@ -93,28 +93,28 @@ TEST_F(LineReaderTest, LongPhysicalLinesAreSeveralReads) {
 TEST_F(LineReaderTest, LineNumbersCountReadsNotPhysicalLines) {
   // 300 characters, a comment, a blank line, then a command on physical line 4.
   open(std::string(300, 'x') + "\r\n* c\r\n\r\nFILE A\r\nFILE B\r\n");
-  rs.line_number = 0;
+  rs.diag.line_number = 0;
   ASSERT_FALSE(trelk::next_command_line(rs));
-  EXPECT_EQ(rs.line_number, 1);
-  EXPECT_EQ(rs.raw_line, std::string(253, 'x'));
+  EXPECT_EQ(rs.diag.line_number, 1);
+  EXPECT_EQ(rs.line.raw, std::string(253, 'x'));
   ASSERT_FALSE(trelk::next_command_line(rs));
-  EXPECT_EQ(rs.line_number, 2);
-  EXPECT_EQ(rs.raw_line, std::string(47, 'x'));
+  EXPECT_EQ(rs.diag.line_number, 2);
+  EXPECT_EQ(rs.line.raw, std::string(47, 'x'));
   ASSERT_FALSE(trelk::next_command_line(rs));
-  EXPECT_EQ(rs.line_number, 5);
-  EXPECT_EQ(rs.raw_line, "FILE A");
+  EXPECT_EQ(rs.diag.line_number, 5);
+  EXPECT_EQ(rs.line.raw, "FILE A");
   ASSERT_FALSE(trelk::next_command_line(rs));
-  EXPECT_EQ(rs.line_number, 6);
+  EXPECT_EQ(rs.diag.line_number, 6);
   EXPECT_TRUE(trelk::next_command_line(rs));
-  EXPECT_EQ(rs.line_number, 7);
+  EXPECT_EQ(rs.diag.line_number, 7);
 }
 
 TEST_F(LineReaderTest, NextCommandLineStopsAtTabbedStarButSkipsComments) {
   open("# hash\r\n   * star\r\n    \r\n\t* tabbed\r\n");
-  rs.line_number = 0;
+  rs.diag.line_number = 0;
   ASSERT_FALSE(trelk::next_command_line(rs));
-  EXPECT_EQ(rs.line_number, 4);
-  EXPECT_EQ(rs.command_word, "\t*");
+  EXPECT_EQ(rs.diag.line_number, 4);
+  EXPECT_EQ(rs.line.command_word, "\t*");
   EXPECT_TRUE(trelk::next_command_line(rs));
 }
 
@@ -157,7 +157,7 @@ TEST_F(LineReaderTest, BinaryDataNeverYieldsOverlongOrBrokenLines) {
     bytes.push_back(c == '\x1a' ? 'z' : c);  // Ctrl-Z would end the file at once
   }
   open(bytes);
-  rs.pass = 2;  // the expander sees the lines as well
+  rs.line.pass = 2;  // the expander sees the lines as well
   std::vector<std::string> lines = read_all();
   EXPECT_GE(lines.size(), bytes.size() / 253);
   for (const std::string& line : lines) {
@@ -165,11 +165,11 @@ TEST_F(LineReaderTest, BinaryDataNeverYieldsOverlongOrBrokenLines) {
     ASSERT_EQ(line.find('\0'), std::string::npos);
     ASSERT_EQ(line.find('\n'), std::string::npos);
   }
-  EXPECT_LE(rs.arg_cursor, rs.line_buffer.size());
+  EXPECT_LE(rs.line.arg_cursor, rs.line.buffer.size());
 }
 
 TEST_F(LineReaderTest, NoStreamReadsAsEndOfFile) {
-  rs.input_stream.reset();
+  rs.run.input_stream.reset();
   EXPECT_TRUE(trelk::read_line(rs));
   EXPECT_TRUE(trelk::next_command_line(rs));
 }
@@ -186,19 +186,19 @@ TEST_F(LineReaderTest, CutWordRecordsWhereTheArgumentEnds) {
   ASSERT_FALSE(trelk::read_line(rs));
   trelk::split_line(rs);
   trelk::enter_command(rs);
-  EXPECT_EQ(rs.arg_cursor, 6u);
-  EXPECT_TRUE(rs.command_seen);
-  std::size_t start = trelk::skip_blanks(rs, rs.arg_cursor);
+  EXPECT_EQ(rs.line.arg_cursor, 6u);
+  EXPECT_TRUE(rs.line.command_seen);
+  std::size_t start = trelk::skip_blanks(rs, rs.line.arg_cursor);
   EXPECT_EQ(start, 8u);
   EXPECT_EQ(trelk::cut_word(rs, start), 11u);
-  EXPECT_EQ(rs.arg_end, 11u);
+  EXPECT_EQ(rs.line.arg_end, 11u);
 
   ASSERT_FALSE(trelk::read_line(rs));
   trelk::split_line(rs);
   trelk::enter_command(rs);
-  start = trelk::skip_blanks(rs, rs.arg_cursor);
+  start = trelk::skip_blanks(rs, rs.line.arg_cursor);
   EXPECT_EQ(trelk::cut_word(rs, start), 10u);
-  EXPECT_EQ(rs.arg_end, NO_POSITION);
+  EXPECT_EQ(rs.line.arg_end, NO_POSITION);
   EXPECT_EQ(trelk::cut_word(rs, 500), 10u);
 }
 
@@ -227,19 +227,19 @@ TEST_F(LineReaderTest, SelectProcedureRule) {
     SCOPED_TRACE(c.what);
     open(c.line + "\r\n");
     os.console.clear();
-    rs.error_flag = false;
-    rs.line_number = 7;
-    rs.procedure_name = c.request;
-    rs.procedure_found = c.found_before;
-    rs.command_seen = c.seen_before;
+    rs.diag.error_flag = false;
+    rs.diag.line_number = 7;
+    rs.run.procedure_name = c.request;
+    rs.line.procedure_found = c.found_before;
+    rs.line.command_seen = c.seen_before;
     ASSERT_FALSE(trelk::read_line(rs));
     trelk::split_line(rs);
-    rs.arg_cursor += rs.command_word.size();
+    rs.line.arg_cursor += rs.line.command_word.size();
     EXPECT_EQ(trelk::select_procedure(rs), c.ends);
-    EXPECT_EQ(rs.procedure_found, c.found_after);
-    EXPECT_TRUE(rs.command_seen);
+    EXPECT_EQ(rs.line.procedure_found, c.found_after);
+    EXPECT_TRUE(rs.line.command_seen);
     EXPECT_EQ(os.console, c.console);
-    EXPECT_EQ(rs.error_flag, !c.console.empty());
+    EXPECT_EQ(rs.diag.error_flag, !c.console.empty());
   }
 }
 
@@ -248,33 +248,33 @@ TEST_F(LineReaderTest, SelectProcedureRule) {
 TEST_F(LineReaderTest, SecondPassExpandsButKeepsWordAndCursor) {
   rs.identifiers.add("CMD", "File");
   open("  $=CMD$ main.prg\r\n* $=CMD$ comment\r\n");
-  rs.pass = 2;
-  rs.star_used = rs.force_redirect = rs.suppress_redirect = rs.linkfile_named = true;
+  rs.line.pass = 2;
+  rs.macro.star_used = rs.macro.force_redirect = rs.macro.suppress_redirect = rs.macro.linkfile_named = true;
   ASSERT_FALSE(trelk::read_line(rs));
   trelk::split_line(rs);
-  EXPECT_EQ(rs.command_word, "$=CMD$");
-  EXPECT_EQ(rs.arg_cursor, 2u);
-  EXPECT_EQ(rs.raw_line, "  File main.prg");
-  EXPECT_EQ(rs.line_buffer, "  FILE MAIN.PRG");
-  EXPECT_FALSE(rs.star_used || rs.force_redirect || rs.suppress_redirect || rs.linkfile_named ||
-               rs.in_identifier_value);
+  EXPECT_EQ(rs.line.command_word, "$=CMD$");
+  EXPECT_EQ(rs.line.arg_cursor, 2u);
+  EXPECT_EQ(rs.line.raw, "  File main.prg");
+  EXPECT_EQ(rs.line.buffer, "  FILE MAIN.PRG");
+  EXPECT_FALSE(rs.macro.star_used || rs.macro.force_redirect || rs.macro.suppress_redirect || rs.macro.linkfile_named ||
+               rs.macro.in_identifier_value);
 
   // A comment line is not expanded.
-  rs.expanded_line = "untouched";
+  rs.macro.expanded_line = "untouched";
   ASSERT_FALSE(trelk::read_line(rs));
   trelk::split_line(rs);
-  EXPECT_EQ(rs.raw_line, "* $=CMD$ comment");
-  EXPECT_EQ(rs.expanded_line, "untouched");
+  EXPECT_EQ(rs.line.raw, "* $=CMD$ comment");
+  EXPECT_EQ(rs.macro.expanded_line, "untouched");
 }
 
 TEST_F(LineReaderTest, FirstPassDoesNotExpand) {
   rs.identifiers.add("CMD", "File");
   open("$=CMD$ x\r\n");
-  rs.pass = 1;
+  rs.line.pass = 1;
   ASSERT_FALSE(trelk::read_line(rs));
   trelk::split_line(rs);
-  EXPECT_EQ(rs.raw_line, "$=CMD$ x");
-  EXPECT_EQ(rs.line_buffer, "$=CMD$ X");
+  EXPECT_EQ(rs.line.raw, "$=CMD$ x");
+  EXPECT_EQ(rs.line.buffer, "$=CMD$ X");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "trelk/driver/Flags.h"
+#include "trelk/core/Flags.h"
 
 #include <cstddef>
 #include <string>
 
 #include "platform/DosPath.h"
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
 
 namespace trelk {
 
@@ -33,15 +33,15 @@ void take_definition(RunState& rs, std::string_view text) {
 // The flag field a flag character names, or null for a character that names none.
 bool* flag_field(RunState& rs, char c) {
   switch (c) {
-    case '1': return &rs.redirect_compile;
-    case '2': return &rs.redirect_link;
-    case 'C': case 'c': return &rs.force_compile;
-    case 'K': case 'k': return &rs.link_objects;
-    case 'L': case 'l': return &rs.line_numbers;
-    case 'P': case 'p': return &rs.list_procedures;
-    case 'Q': case 'q': return &rs.quiet;
-    case 'S': case 's': return &rs.syntax_only;
-    case 'V': case 'v': return &rs.assume_memvars;
+    case '1': return &rs.flags.redirect_compile;
+    case '2': return &rs.flags.redirect_link;
+    case 'C': case 'c': return &rs.flags.force_compile;
+    case 'K': case 'k': return &rs.flags.link_objects;
+    case 'L': case 'l': return &rs.flags.line_numbers;
+    case 'P': case 'p': return &rs.flags.list_procedures;
+    case 'Q': case 'q': return &rs.flags.quiet;
+    case 'S': case 's': return &rs.flags.syntax_only;
+    case 'V': case 'v': return &rs.flags.assume_memvars;
     default: return nullptr;
   }
 }
@@ -66,16 +66,16 @@ void apply_flags(RunState& rs, std::string_view text, bool define_allowed) {
       *field = setting;
     } else if (flag == '!') {
       // The sign between "!" and "Z" was passed over above and counts for nothing.
-      if (pos + 1 < text.size() && (text[pos + 1] == 'Z' || text[pos + 1] == 'z')) rs.delete_temporaries = false;
+      if (pos + 1 < text.size() && (text[pos + 1] == 'Z' || text[pos + 1] == 'z')) rs.flags.delete_temporaries = false;
     }
     ++pos;
   }
 }
 
 void apply_command_line_flags(RunState& rs, bool define_allowed) {
-  for (std::size_t i = rs.first_flag_arg > 0 ? static_cast<std::size_t>(rs.first_flag_arg) : 1; i < rs.args.size();
+  for (std::size_t i = rs.run.first_flag_arg > 0 ? static_cast<std::size_t>(rs.run.first_flag_arg) : 1; i < rs.run.args.size();
        ++i)
-    apply_flags(rs, rs.args[i], define_allowed);
+    apply_flags(rs, rs.run.args[i], define_allowed);
 }
 
 }  // namespace trelk

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/MemoryPlatform.h"
-#include "trelk/driver/Flags.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/Flags.h"
+#include "trelk/core/RunState.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ namespace {
 // each letter followed by + or -.
 std::string flag_state(const trelk::RunState& rs) {
   auto f = [](char name, bool on) { return std::string(1, name) + (on ? "+" : "-"); };
-  return f('1', rs.redirect_compile) + f('2', rs.redirect_link) + f('C', rs.force_compile) +
-         f('K', rs.link_objects) + f('P', rs.list_procedures) + f('L', rs.line_numbers) + f('Q', rs.quiet) +
-         f('S', rs.syntax_only) + f('V', rs.assume_memvars) + f('Z', rs.delete_temporaries);
+  return f('1', rs.flags.redirect_compile) + f('2', rs.flags.redirect_link) + f('C', rs.flags.force_compile) +
+         f('K', rs.flags.link_objects) + f('P', rs.flags.list_procedures) + f('L', rs.flags.line_numbers) + f('Q', rs.flags.quiet) +
+         f('S', rs.flags.syntax_only) + f('V', rs.flags.assume_memvars) + f('Z', rs.flags.delete_temporaries);
 }
 
 const std::string DEFAULTS = "1+2+C-K+P-L+Q-S-V-Z+";
@@ -49,7 +49,7 @@ TEST_P(FlagsTable, SetsFlagsAndDefinitions) {
   for (const auto& id : rs.identifiers.entries()) defined.push_back({id.name, id.value});
   EXPECT_EQ(defined, c.definitions);
   EXPECT_EQ(os.console, c.console);
-  EXPECT_EQ(rs.error_flag, c.error);
+  EXPECT_EQ(rs.diag.error_flag, c.error);
 }
 
 const std::string LONG_NAME = std::string(31, 'A') + "BCDEFGHIJ";
@@ -87,27 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineFlags, AppliesEveryArgumentFromTheFirstFlagArgument) {
   platform::MemoryPlatform os;
   trelk::RunState rs(os);
-  rs.args = {"trelk", "PROJ", "BUILD", "/K-", "/C", "/DA=1"};
-  rs.first_flag_arg = 3;
+  rs.run.args = {"trelk", "PROJ", "BUILD", "/K-", "/C", "/DA=1"};
+  rs.run.first_flag_arg = 3;
   trelk::apply_command_line_flags(rs, true);
   EXPECT_EQ(flag_state(rs), "1+2+C+K-P-L+Q-S-V-Z+");
   ASSERT_EQ(rs.identifiers.entries().size(), 1u);
   EXPECT_EQ(rs.identifiers.entries()[0].name, "A");
 
   // A later pass without definitions changes the flags again but defines nothing.
-  rs.link_objects = true;
+  rs.flags.link_objects = true;
   trelk::apply_command_line_flags(rs, false);
   EXPECT_EQ(flag_state(rs), "1+2+C+K-P-L+Q-S-V-Z+");
   EXPECT_EQ(rs.identifiers.entries().size(), 1u);
-  EXPECT_EQ(rs.first_flag_arg, 3);
+  EXPECT_EQ(rs.run.first_flag_arg, 3);
 }
 
 TEST(CommandLineFlags, ArgumentsBeforeTheFirstFlagArgumentAreNotFlags) {
   platform::MemoryPlatform os;
   trelk::RunState rs(os);
   // "sq" as a procedure name would otherwise turn on /S and /Q.
-  rs.args = {"trelk", "proj", "sq"};
-  rs.first_flag_arg = 3;
+  rs.run.args = {"trelk", "proj", "sq"};
+  rs.run.first_flag_arg = 3;
   trelk::apply_command_line_flags(rs, true);
   EXPECT_EQ(flag_state(rs), DEFAULTS);
 }

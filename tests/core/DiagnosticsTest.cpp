@@ -3,15 +3,15 @@
 #include <string>
 
 #include "platform/MemoryPlatform.h"
-#include "trelk/driver/Diagnostics.h"
-#include "trelk/driver/RunState.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
 
 namespace {
 
 struct DiagnosticsTest : ::testing::Test {
   platform::MemoryPlatform os;
   trelk::RunState rs{os};
-  DiagnosticsTest() { rs.command_file_name = "PROJ.TKL"; }
+  DiagnosticsTest() { rs.run.command_file_name = "PROJ.TKL"; }
 };
 
 TEST_F(DiagnosticsTest, MessageFormsByLineNumber) {
@@ -22,14 +22,14 @@ TEST_F(DiagnosticsTest, MessageFormsByLineNumber) {
             "[TRELK] No source files listed in the command file.\n"
             "PROJ.TKL(7): FLAGS command out of sequence.\n"
             "PROJ.TKL(-3): x\n");
-  EXPECT_FALSE(rs.error_flag);
+  EXPECT_FALSE(rs.diag.error_flag);
 }
 
 TEST_F(DiagnosticsTest, ReportErrorUsesTheCurrentLineAndSetsTheFlag) {
-  rs.line_number = 12;
+  rs.diag.line_number = 12;
   trelk::report_error(rs, "Bad.");
   EXPECT_EQ(os.console, "PROJ.TKL(12): Bad.\n");
-  EXPECT_TRUE(rs.error_flag);
+  EXPECT_TRUE(rs.diag.error_flag);
 }
 
 TEST_F(DiagnosticsTest, ComposeTreatsInsertedTextAsData) {
@@ -55,23 +55,23 @@ TEST_F(DiagnosticsTest, PrintedMessageKeepsWithinTheBuffer) {
 }
 
 TEST_F(DiagnosticsTest, OnceOnlyAndSequenceChecks) {
-  rs.command_word = "LINKER";
-  rs.line_number = 3;
-  rs.control_phase = true;
+  rs.line.command_word = "LINKER";
+  rs.diag.line_number = 3;
+  rs.diag.control_phase = true;
   EXPECT_FALSE(trelk::report_if_already_found(rs, false));
   EXPECT_FALSE(trelk::report_if_out_of_sequence(rs));
   EXPECT_EQ(os.console, "");
-  EXPECT_FALSE(rs.error_flag);
+  EXPECT_FALSE(rs.diag.error_flag);
 
   EXPECT_TRUE(trelk::report_if_already_found(rs, true));
-  rs.control_phase = false;
-  rs.command_word = "FLAGS";
-  rs.line_number = 7;
+  rs.diag.control_phase = false;
+  rs.line.command_word = "FLAGS";
+  rs.diag.line_number = 7;
   EXPECT_TRUE(trelk::report_if_out_of_sequence(rs));
   EXPECT_EQ(os.console,
             "PROJ.TKL(3): LINKER command already found.\n"
             "PROJ.TKL(7): FLAGS command out of sequence.\n");
-  EXPECT_TRUE(rs.error_flag);
+  EXPECT_TRUE(rs.diag.error_flag);
 }
 
 }  // namespace

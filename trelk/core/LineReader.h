@@ -6,10 +6,10 @@ namespace trelk {
 
 struct RunState;
 
-// Reads the next line (at most 253 characters) into line_buffer. True when the
+// Reads the next line (at most 253 characters) into line.buffer. True when the
 // read met the end of the file (its text, if any, is then not processed).
 bool read_line(RunState& rs);
-// Sets raw_line, command_word and arg_cursor, upper-cases line_buffer, and in
+// Sets line.raw, command_word and arg_cursor, upper-cases line.buffer, and in
 // pass 2 expands the line's macros.
 void split_line(RunState& rs);
 // Reads lines until one that is neither blank nor a comment (split), counting
@@ -17,9 +17,9 @@ void split_line(RunState& rs);
 bool next_command_line(RunState& rs);
 // The first position at or after pos that does not hold a blank (0x20).
 std::size_t skip_blanks(std::string_view line, std::size_t pos);
-// skip_blanks on line_buffer.
+// skip_blanks on line.buffer.
 std::size_t skip_blanks(const RunState& rs, std::size_t pos);
-// The end of the word starting at pos in line_buffer (next blank or end);
+// The end of the word starting at pos in line.buffer (next blank or end);
 // records arg_end (NO_POSITION when the word ran to the end of the line).
 std::size_t cut_word(RunState& rs, std::size_t pos);
 // Applies the procedure selection rule to a PROCEDURE line (arg_cursor past

@@ -1,0 +1,13 @@
+#pragma once
+// Driver, diagnostics: the error state and the line that messages name.
+
+namespace trelk {
+
+// Whether the pass has reported an error, where it reads, and whether the control phase is open.
+struct DiagnosticState {
+  bool error_flag = false;
+  int line_number = 0;
+  bool control_phase = false;  // until the first source, object, library, CLP or SECTION command
+};
+
+}  // namespace trelk

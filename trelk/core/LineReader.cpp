@@ -1,0 +1,164 @@
+#include "trelk/core/LineReader.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/DosPath.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
+#include "trelk/core/MacroExpansion.h"
+
+namespace trelk {
+
+namespace {
+
+// A line is C text in the format: whatever follows a NUL byte is not part of it.
+void cut_at_nul(std::string& text) {
+  std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+}
+
+}  // namespace
+
+bool read_line(RunState& rs) {
+  rs.line.buffer.clear();
+  if (!rs.run.input_stream) return true;
+  platform::TextReader& in = *rs.run.input_stream;
+  bool end_of_file = false;
+  for (;;) {
+    if (rs.line.buffer.size() == MAX_READ_LINE) {
+      // The line end right behind a full read belongs to it: a line of 253
+      // characters, as the preprocessed file writes it back, stays one line.
+      long position = in.tell();
+      int c = in.get();
+      if (c == '\n')
+        rs.line.buffer.push_back('\n');
+      else if (c >= 0)
+        in.seek(position);
+      else
+        end_of_file = true;  // a last line without line end, like any other
+      break;
+    }
+    int c = in.get();
+    if (c < 0) {
+      end_of_file = true;
+      break;
+    }
+    rs.line.buffer.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  cut_at_nul(rs.line.buffer);
+  return end_of_file;
+}
+
+void split_line(RunState& rs) {
+  std::size_t line_end = rs.line.buffer.find('\n');
+  if (line_end != std::string::npos) rs.line.buffer.resize(line_end);
+  cut_at_nul(rs.line.buffer);
+  rs.line.raw = rs.line.buffer;
+  rs.line.buffer = platform::dos_upper(rs.line.raw);
+  rs.line.arg_cursor = skip_blanks(rs.line.buffer, 0);
+  rs.line.arg_end = NO_POSITION;
+  std::size_t word_end = rs.line.buffer.find(' ', rs.line.arg_cursor);
+  rs.line.command_word = rs.line.buffer.substr(
+      rs.line.arg_cursor, word_end == std::string::npos ? std::string::npos : word_end - rs.line.arg_cursor);
+
+  if (rs.line.pass != 2 || rs.line.command_word.empty() || rs.line.command_word[0] == '*' ||
+      rs.line.command_word[0] == '#')
+    return;
+
+  rs.macro.star_used = false;
+  rs.macro.force_redirect = false;
+  rs.macro.suppress_redirect = false;
+  rs.macro.linkfile_named = false;
+  rs.macro.in_identifier_value = false;
+  rs.macro.expanded_line.clear();
+  // A copy: the expander is free to use the line fields while it works.
+  const std::string unexpanded = rs.line.raw;
+  expand_macros(rs, unexpanded);
+  rs.macro.in_identifier_value = false;
+  std::string expanded = rs.macro.expanded_line;
+  if (expanded.size() > EXPANDED_LINE_MAX) expanded.resize(EXPANDED_LINE_MAX);
+  cut_at_nul(expanded);
+  // A value from the environment or from a /D definition may hold a line
+  // feed; the line still ends there, so that no value can add a line of its
+  // own to the batch file or the link file.
+  if (std::size_t lf = expanded.find('\n'); lf != std::string::npos) expanded.resize(lf);
+  rs.line.buffer = platform::dos_upper(expanded);
+  rs.line.raw = std::move(expanded);
+  // A failed expansion may leave a shorter line; the cursor must stay inside it.
+  rs.line.arg_cursor = std::min(rs.line.arg_cursor, rs.line.buffer.size());
+}
+
+bool next_command_line(RunState& rs) {
+  for (;;) {
+    bool end_of_file = read_line(rs);
+    ++rs.diag.line_number;
+    if (end_of_file) return true;
+    split_line(rs);
+    if (!is_blank_or_comment(rs)) return false;
+  }
+}
+
+std::size_t skip_blanks(std::string_view line, std::size_t pos) {
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  return std::min(pos, line.size());
+}
+
+std::size_t skip_blanks(const RunState& rs, std::size_t pos) {
+  return skip_blanks(std::string_view(rs.line.buffer), pos);
+}
+
+std::size_t cut_word(RunState& rs, std::size_t pos) {
+  pos = std::min(pos, rs.line.buffer.size());
+  std::size_t end = rs.line.buffer.find(' ', pos);
+  if (end == std::string::npos) {
+    rs.line.arg_end = NO_POSITION;
+    return rs.line.buffer.size();
+  }
+  rs.line.arg_end = end;
+  return end;
+}
+
+bool select_procedure(RunState& rs) {
+  if (rs.line.procedure_found) {
+    if (rs.line.command_seen) return true;
+    rs.line.command_seen = true;
+    return false;
+  }
+  rs.line.command_seen = true;
+  rs.line.arg_cursor = skip_blanks(rs, rs.line.arg_cursor);
+  std::size_t end = cut_word(rs, rs.line.arg_cursor);
+  if (end == rs.line.arg_cursor) {
+    report_error(rs, compose("%s name missing.", {"PROCEDURE"}));
+    return false;
+  }
+  std::string_view name(rs.line.buffer.data() + rs.line.arg_cursor, end - rs.line.arg_cursor);
+  if (name.substr(0, rs.run.procedure_name.size()) == rs.run.procedure_name) rs.line.procedure_found = true;
+  return false;
+}
+
+void enter_command(RunState& rs) {
+  rs.line.arg_cursor = std::min(rs.line.arg_cursor + rs.line.command_word.size(), rs.line.buffer.size());
+  rs.line.command_seen = true;
+}
+
+bool is_blank_or_comment(const RunState& rs) {
+  if (rs.line.arg_cursor >= rs.line.buffer.size()) return true;
+  const char c = rs.line.buffer[rs.line.arg_cursor];
+  return c == '*' || c == '#';
+}
+
+long take_position(RunState& rs) {
+  const long position = rs.run.input_stream ? rs.run.input_stream->tell() : -1;
+  if (position < 0) report_error(rs, "Internal error: ftell() failed.");
+  return position;
+}
+
+bool set_position(RunState& rs, long position) {
+  if (rs.run.input_stream && position >= 0 && rs.run.input_stream->seek(position)) return true;
+  report_error(rs, "Internal error: fseek() failed.");
+  return false;
+}
+
+}  // namespace trelk

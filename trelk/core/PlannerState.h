@@ -1,0 +1,45 @@
+#pragma once
+// Build planner: what the source commands have planned, the stamps asked for, the tools' kinds.
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/FileStamp.h"
+
+namespace trelk {
+
+// Form of the link file.
+enum LinkerKind { LINKER_KIND_LINK, LINKER_KIND_PLINK86, LINKER_KIND_BLINKER };
+
+// A source the batch file copies into the current directory.
+struct CopiedSource {
+  std::string base_name;  // at most 8 characters
+  std::string extension;  // at most 4 characters, dot included
+};
+
+// The planner's own part of the run.
+struct PlannerState {
+  bool compile_needed = false;
+  int source_count = 0;  // sources planned; while the pass runs, one more than that
+  std::string first_object_name;  // the response file's output name when OUTPUT gave none
+  std::vector<CopiedSource> copied_source_list;
+  // Include files looked up so far, by directory, base name and extension as
+  // written: each is stamped once however many sources name it.
+  std::unordered_map<std::string, std::optional<platform::FileStamp>> include_stamps;
+  // Every stamp the planner asked DOS for, by upper-cased path: planning
+  // changes none of the files it looks up, so each is asked for once.
+  std::unordered_map<std::string, std::optional<platform::FileStamp>> file_stamps;
+  // The OBJALT directory chosen for the current source (file locator).
+  std::string alt_object_dir;
+  bool alt_object_dir_active = false;
+  // Clipper version and linker kind, settled when the control phase closes.
+  LinkerKind linker_kind = LINKER_KIND_LINK;
+  // What the accepted Clipper version supports.
+  bool clipper_single_module = false;
+  bool clipper_accepts_o = false;
+  bool clipper_accepts_q = false;
+  bool clipper_accepts_t = false;
+};
+
+}  // namespace trelk

@@ -1,0 +1,28 @@
+#pragma once
+// Driver: the command line, the open streams and the temporaries to remove.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace trelk {
+
+// The command line as given, the streams of the run and what the clean-up must remove.
+struct RunSetup {
+  std::vector<std::string> args;  // args[0] is the program; arguments from 1
+  std::string command_file_name = ".\\TRELK.TKL";
+  std::string procedure_name;
+  int first_flag_arg = 1;  // index in args of the first flag text
+  std::unique_ptr<platform::TextReader> input_stream;
+  std::unique_ptr<platform::TextWriter> batch_stream;
+  std::unique_ptr<platform::TextWriter> link_stream;
+  // What the clean-up must remove.
+  bool batch_created = false;
+  bool marker_created = false;
+  bool link_created = false;
+  std::string source_ext = ".PRG";  // FEXT
+  std::string include_ext = ".H";   // IEXT
+};
+
+}  // namespace trelk
