@@ -1,6 +1,7 @@
 #pragma once
 // Compile steps: the parts of the step being written, which the F macro draws from.
 #include <string>
+#include <vector>
 
 namespace trelk {
 
@@ -10,6 +11,14 @@ struct CompileStepState {
   std::string name;
   std::string ext;
   std::string clp_ext;  // the members' extension while the step compiles a CLP sequence
+  // The object files the batch file's compile steps write, in batch order:
+  // the one a step was writing when an interrupt cut it short is removed.
+  struct Object {
+    int step;          // number of the compile step, from 1
+    std::string path;  // as the batch file names it
+  };
+  std::vector<Object> objects;
+  int step_count = 0;
 };
 
 }  // namespace trelk

@@ -1,7 +1,9 @@
 #include "trelk/driver/RunSequence.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/DosPath.h"
 #include "trelk/core/Diagnostics.h"
@@ -10,6 +12,7 @@
 #include "trelk/driver/Trailer.h"
 #include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
+#include "trelk/planner/FileLocator.h"
 #include "trelk/planner/LinkFile.h"
 #include "trelk/preprocessor/Preprocessor.h"
 
@@ -114,7 +117,12 @@ bool create_temporaries(RunState& rs) {
   }
   rs.run.marker_created = true;
   marker->write("dummy file\n");
-  marker->close();
+  if (!marker->close()) {
+    emit_message(rs, 0, "Internal error: Unable to write temporary file TKDUMM.TK$");
+    close_leftover_streams(rs);
+    clean_up_temporaries(rs);
+    return false;
+  }
 
   rs.run.link_stream = rs.os.create(".\\TRELKPER.LNK");
   if (!rs.run.link_stream) {
@@ -125,6 +133,34 @@ bool create_temporaries(RunState& rs) {
   }
   rs.run.link_created = true;
   return true;
+}
+
+// The exit status of a run an interrupt stopped: 128 + the signal, as a
+// shell reports a program the signal ended.
+int interrupted_status(int sig) { return 128 + sig; }
+
+// After an interrupt while the batch file ran: an object file that the
+// interrupted compile step was writing may be half written, yet newer than
+// its source, so that the next run would trust it. Steps run in batch order,
+// so that step is the last one whose objects changed during the run; its
+// objects go, as make removes the target it was making. (Its predecessor's,
+// when the interrupted step had not yet written anything: one compile more.)
+void remove_interrupted_objects(RunState& rs, const std::vector<std::optional<platform::FileStamp>>& before) {
+  const auto& objects = rs.step.objects;
+  std::vector<bool> changed(objects.size(), false);
+  int last_step = 0;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    std::optional<platform::FileStamp> now = rs.os.find_first(objects[i].path);
+    changed[i] = now && (!before[i] || *now != *before[i]);
+    if (changed[i] && objects[i].step > last_step) last_step = objects[i].step;
+  }
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (!changed[i] || objects[i].step != last_step) continue;
+    if (rs.os.remove(objects[i].path))
+      emit_message(rs, 0, compose("Removed %s: its compile step was interrupted.", {objects[i].path}));
+    else
+      emit_message(rs, 0, compose("Unable to remove %s: its compile step was interrupted.", {objects[i].path}));
+  }
 }
 
 // Decides from what interpretation left whether the batch file runs, and
@@ -147,12 +183,27 @@ int decide_outcome(RunState& rs) {
   write_trailer(rs);
   close_checked(rs, rs.run.batch_stream, "TRELKPER.BAT");
   if (rs.diag.error_flag) return EXIT_REPORTED;
-  if (rs.os.run_interpreter("TRELKPER") == -1) {
+  if (rs.os.interrupt_signal() != 0) return interrupted_status(rs.os.interrupt_signal());
+  std::vector<std::optional<platform::FileStamp>> before;
+  before.reserve(rs.step.objects.size());
+  // As planned: the planner has asked for most of these stamps already.
+  for (const auto& object : rs.step.objects) before.push_back(stamp_of(rs, object.path));
+  const int result = rs.os.run_interpreter("TRELKPER");
+  if (const int sig = rs.os.interrupt_signal(); sig != 0) {
+    remove_interrupted_objects(rs, before);
+    // The batch file never reached its last line: its marker goes with the rest.
+    rs.os.remove("TKDUMMY.TK$");
+    return interrupted_status(sig);
+  }
+  if (result == -1) {
     emit_message(rs, 0, "Internal error: Unable to load COMMAND.COM");
     return EXIT_REPORTED;
   }
   return EXIT_CLEAN;
 }
+
+// The run's end after an interrupt that came before the batch file ran.
+bool stopped_by_interrupt(RunState& rs) { return rs.os.interrupt_signal() != 0; }
 
 }  // namespace
 
@@ -173,30 +224,60 @@ int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
     return EXIT_REPORTED;
   }
   apply_command_line_flags(rs, true);
+
+  // From the first temporary file to the end of the clean-up the run holds
+  // the directory, and an interrupt no longer ends it on the spot.
+  os.catch_interrupts();
+  std::unique_ptr<platform::DirectoryLock> lock = os.lock_directory();
+  if (!lock) {
+    emit_message(rs, 0, "Another TRELK run is active in this directory; nothing was done.");
+    return EXIT_REPORTED;
+  }
+  if (stopped_by_interrupt(rs)) return interrupted_status(os.interrupt_signal());
   if (!create_temporaries(rs)) return EXIT_REPORTED;
 
-  if (os.find_first(".\\TRELK.OUT")) os.remove("TRELK.OUT");
+  // TRELK.OUT is removed by name, also as a link whose target is gone. A
+  // TKDUMMY.TK$ found now was left by a run that was stopped before its
+  // batch file ended: it tells nothing of this run, whose errors it would
+  // claim, so it goes too.
+  os.remove("TRELK.OUT");
+  os.remove("TKDUMMY.TK$");
   rs.diag.error_flag = false;
-  preprocess_command_file(rs);
-  interpret_commands(rs);
+  int status = EXIT_REPORTED;
+  if (!stopped_by_interrupt(rs)) preprocess_command_file(rs);
+  if (!stopped_by_interrupt(rs)) interpret_commands(rs);
   rs.run.input_stream.reset();
   finish_link_file(rs);
   close_checked(rs, rs.run.link_stream, "TRELKPER.LNK");
 
-  const int status = decide_outcome(rs);
+  if (!stopped_by_interrupt(rs)) status = decide_outcome(rs);
+  if (stopped_by_interrupt(rs)) status = interrupted_status(os.interrupt_signal());
   close_leftover_streams(rs);
   clean_up_temporaries(rs);
+  if (stopped_by_interrupt(rs))
+    emit_message(rs, 0, "Interrupted; the temporary files are removed.");
   return status;
 }
 
+namespace {
+
+// Removes one of the run's files. One that stays although it was to go is
+// said, so that nobody takes it for the next run's.
+void remove_temporary(RunState& rs, const std::string& name) {
+  if (rs.os.remove(name) || !rs.os.find_first(name)) return;
+  emit_message(rs, 0, compose("Unable to remove temporary file %s", {name}));
+}
+
+}  // namespace
+
 void clean_up_temporaries(RunState& rs) {
-  if (rs.run.batch_created && rs.flags.delete_temporaries) rs.os.remove("TRELKPER.BAT");
-  if (rs.run.link_created && rs.flags.delete_temporaries) rs.os.remove("TRELKPER.LNK");
-  if (rs.os.find_first(".\\TRELKPER.CLP")) rs.os.remove("TRELKPER.CLP");
-  if (rs.run.marker_created) rs.os.remove("TKDUMM.TK$");
-  if (rs.cond.preprocessed_created && rs.flags.delete_temporaries) rs.os.remove("TRELKPER.TK$");
+  if (rs.run.batch_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.BAT");
+  if (rs.run.link_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.LNK");
+  if (rs.os.find_first(".\\TRELKPER.CLP")) remove_temporary(rs, "TRELKPER.CLP");
+  if (rs.run.marker_created) remove_temporary(rs, "TKDUMM.TK$");
+  if (rs.cond.preprocessed_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.TK$");
   if (rs.planner.compile_needed)
-    for (const ClpFile& clp : rs.clp.file_list) rs.os.remove(clp.file_name);
+    for (const ClpFile& clp : rs.clp.file_list) remove_temporary(rs, clp.file_name);
   if (rs.clp.sources_copied) {
     for (const CopiedSource& source : rs.planner.copied_source_list)
       rs.os.remove(".\\" + source.base_name + source.extension);
