@@ -60,6 +60,7 @@ struct FaultOutcome {
   std::string bat, lnk, console, failed_call;
   Files before, after;
   bool locked = false;
+  long calls = 0;
 };
 
 FaultOutcome run_with_fault(long n) {
@@ -75,6 +76,7 @@ FaultOutcome run_with_fault(long n) {
   o.failed_call = p.os.failed_call;
   for (const auto& [name, file] : p.os.files) o.after[name] = file.contents;
   o.locked = p.os.directory_locked;
+  o.calls = p.os.calls;
   return o;
 }
 
@@ -83,9 +85,9 @@ TEST(RunFaults, EachPlatformCallFailingOnceLosesNothingAndIsNeverTakenForSuccess
   ASSERT_EQ(clean.status, 0) << clean.console;
   ASSERT_TRUE(clean.ran);
   int calls = 0;
-  for (long n = 1;; ++n) {
+  for (long n = 1; n <= clean.calls; ++n) {
     const FaultOutcome o = run_with_fault(n);
-    if (o.failed_call.empty()) break;  // the run made fewer calls than that
+    if (o.failed_call.empty()) continue;  // a call that fails of itself anyway
     ++calls;
     SCOPED_TRACE(std::to_string(n) + ": " + o.failed_call);
     EXPECT_FALSE(o.locked);
@@ -134,15 +136,16 @@ TEST(RunFaults, ALostWriteOfTheClpListOrTheMarkerStopsTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
     bool met = false;
-    for (long n = 1; !met; ++n) {
+    const long calls = run_with_fault(0).calls;
+    for (long n = 1; n <= calls && !met; ++n) {
       const FaultOutcome o = run_with_fault(n);
-      ASSERT_FALSE(o.failed_call.empty()) << "no such call";
       if (o.failed_call != c.call) continue;
       met = true;
       EXPECT_FALSE(o.ran);
       EXPECT_EQ(o.status, 1);
       EXPECT_TRUE(contains(o.console, c.message)) << o.console;
     }
+    EXPECT_TRUE(met) << "the run makes no such call";
   }
 }
 

@@ -21,8 +21,10 @@ using trelk_e2e::Scratch;
 using Names = std::vector<std::string>;
 
 // "Clipper NAME -m [-oDIR]": writes DIR/NAME.OBJ. The source named by
-// SLOW_NAME is written half, its pid left in $TRELK_KEEP_DIR/compiler.pid,
-// and finished only after SLOW_SECONDS (default 30) seconds.
+// SLOW_NAME is written half and its pid left in $TRELK_KEEP_DIR/compiler.pid;
+// then it is finished after SLOW_SECONDS seconds, or, without them, never:
+// the process becomes a plain sleep (a shell would hold back an interrupt
+// that came between two of its commands), which only a signal ends.
 const char* const STAND_IN_CLIPPER =
     "#!/bin/sh\n"
     "name=\"$1\"; out=.\n"
@@ -32,7 +34,8 @@ const char* const STAND_IN_CLIPPER =
     "  printf 'half' > \"$out/$name.OBJ\"\n"
     "  echo $$ > \"$TRELK_KEEP_DIR/compiler.pid.tmp\"\n"
     "  mv \"$TRELK_KEEP_DIR/compiler.pid.tmp\" \"$TRELK_KEEP_DIR/compiler.pid\"\n"
-    "  sleep \"${SLOW_SECONDS:-30}\"\n"
+    "  [ -n \"${SLOW_SECONDS:-}\" ] || exec sleep 30\n"
+    "  sleep \"$SLOW_SECONDS\"\n"
     "fi\n"
     "printf 'whole object' > \"$out/$name.OBJ\"\n";
 
@@ -124,6 +127,19 @@ struct Project : Scratch {
     return false;
   }
 
+  // Waits until the stand-in compiler that was left waiting is the plain
+  // sleep it turns into; false after ten seconds.
+  bool compiler_sleeping() const {
+    if (!wait_for(keep / "compiler.pid")) return false;
+    const std::string pid = trelk_e2e::read_host_file(keep / "compiler.pid").value_or("0\n");
+    const fs::path comm = "/proc/" + pid.substr(0, pid.find('\n')) + "/comm";
+    for (int i = 0; i < 1000; ++i) {
+      if (trelk_e2e::read_host_file(comm).value_or("") == "sleep\n") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   // The stand-in compiler that was left waiting, by its pid; gone once it
   // ended (a zombie nobody reaps in a container has ended too).
   bool compiler_gone() const {
@@ -161,7 +177,12 @@ TEST(FaultRun, InterruptDuringACompileRemovesItsHalfObjectAndTheTemporaries) {
     p.env["SLOW_NAME"] = "MAIN";
     if (c.comspec) p.env["COMSPEC"] = (p.root / "bin/comspec.sh").string();
     const pid_t trelk = p.start({"PROJ"});
-    ASSERT_TRUE(p.wait_for(p.keep / "compiler.pid"));
+    if (!p.compiler_sleeping()) {
+      ::kill(trelk, SIGKILL);
+      p.finish(trelk);
+      p.compiler_gone();
+      FAIL() << "the compiler did not start";
+    }
     ASSERT_EQ(p.read("OBJ/MAIN.OBJ").value_or(""), "half");
     ::kill(trelk, c.sig);
     const RunResult r = p.finish(trelk);

@@ -83,17 +83,14 @@ void close_checked(RunState& rs, std::unique_ptr<platform::TextWriter>& stream, 
   }
 }
 
-// Streams a pass may have left open; each is closed before its file is deleted.
+// Streams a pass may have left open; each is closed before its file is
+// deleted, and data lost on the way is said even so.
 void close_leftover_streams(RunState& rs) {
   rs.run.input_stream.reset();
-  if (rs.cond.preprocessed_stream) rs.cond.preprocessed_stream->close();
-  rs.cond.preprocessed_stream.reset();
-  if (rs.clp.work_stream) rs.clp.work_stream->close();
-  rs.clp.work_stream.reset();
-  if (rs.run.batch_stream) rs.run.batch_stream->close();
-  rs.run.batch_stream.reset();
-  if (rs.run.link_stream) rs.run.link_stream->close();
-  rs.run.link_stream.reset();
+  close_checked(rs, rs.cond.preprocessed_stream, "TRELKPER.TK$");
+  close_checked(rs, rs.clp.work_stream, "TRELKPER.CLP");
+  close_checked(rs, rs.run.batch_stream, "TRELKPER.BAT");
+  close_checked(rs, rs.run.link_stream, "TRELKPER.LNK");
 }
 
 // Creates the three temporary files. False when one could not be made (it
