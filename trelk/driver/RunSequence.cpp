@@ -270,7 +270,8 @@ void remove_temporary(RunState& rs, const std::string& name) {
 void clean_up_temporaries(RunState& rs) {
   if (rs.run.batch_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.BAT");
   if (rs.run.link_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.LNK");
-  if (rs.os.find_first(".\\TRELKPER.CLP")) remove_temporary(rs, "TRELKPER.CLP");
+  // Whichever run left it: removed by name, not after a look that might fail.
+  remove_temporary(rs, "TRELKPER.CLP");
   if (rs.run.marker_created) remove_temporary(rs, "TKDUMM.TK$");
   if (rs.cond.preprocessed_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.TK$");
   if (rs.planner.compile_needed)
