@@ -1,6 +1,8 @@
 #pragma once
 #include <string_view>
 
+#include "platform/CompileSteps.h"
+
 namespace platform {
 
 class HostPaths;
@@ -9,5 +11,17 @@ class HostPaths;
 // "command /c TRELKPER") in the current directory, with COMMAND.COM's rules,
 // and returns its exit status; -1 when the batch file cannot be run.
 int run_builtin_interpreter(HostPaths& paths, std::string_view text);
+
+// The same, told where the batch file's compile steps are: with TRELK_JOBS=n
+// (n > 1) up to n of them run at a time; unset, 1 or anything but a number,
+// every line runs in turn.
+int run_builtin_interpreter(HostPaths& paths, std::string_view text, const CompileSteps& steps);
+
+// The number of jobs TRELK_JOBS asks for: 1 unless it holds a number above
+// 1; at most MAX_JOBS.
+int jobs_from_environment();
+
+// More programs at a time than any machine here runs well.
+constexpr int MAX_JOBS = 256;
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/DirectoryWatch.h"
 #include "platform/DosPath.h"
 
 namespace platform {
@@ -31,6 +32,7 @@ struct Entry {
   std::string name;
   Kind kind = Kind::unknown;
   bool link = false;
+  bool twins = false;  // another name on disk differs from this one only in letter case
 };
 
 // A full-precision file time in nanoseconds since the epoch.
@@ -69,6 +71,10 @@ std::int64_t now_ns() {
   return nanoseconds(t);
 }
 
+// The settle time of the local file systems below, whose changes all pass
+// through this kernel: those can be watched.
+constexpr std::int64_t LOCAL_SETTLE_TIME = 50'000'000;
+
 // How long after a directory's last change another change may still get the
 // very same time stamp. Local file systems with nanosecond stamps take them
 // from the kernel's coarse clock (one tick, at most 10 ms, behind); anything
@@ -83,7 +89,7 @@ std::int64_t settle_time(const std::string& dir) {
       case TMPFS_MAGIC:
       case F2FS_SUPER_MAGIC:
       case OVERLAYFS_SUPER_MAGIC:
-        return 50'000'000;
+        return LOCAL_SETTLE_TIME;
       default:
         break;
     }
@@ -102,6 +108,7 @@ struct Listing {
   DirState seen;
   bool unsettled = false;
   bool stale = false;
+  int watch = -1;  // the directory watch that keeps it up to date, or -1
   std::unordered_map<std::string, Entry> entries;
   std::vector<std::string> links;
 };
@@ -259,6 +266,14 @@ struct HostPaths::Cache {
   // settle_time() per device, asked once each.
   std::unordered_map<dev_t, std::int64_t> settle_times;
 
+  // Watched listings are brought up to date name by name from the events,
+  // instead of being read again whenever their directory changed: a program
+  // that adds one object file to a directory of thousands costs one lstat.
+  // Only directories on local file systems are watched (where every change
+  // passes through this kernel); the others keep the stat test.
+  DirectoryWatch watch;
+  std::unordered_map<int, std::vector<std::string>> watched;  // watch -> listed directories
+
   // The listing of an absolute host directory, read from disk on first use
   // and again when revalidate() found it may have changed.
   Listing& listing(const std::string& dir) {
@@ -280,6 +295,12 @@ struct HostPaths::Cache {
     l.entries.clear();
     l.links.clear();
     l.unsettled = l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle(dir, l.seen.device) >= started;
+    // The watch comes before the reading: whatever changes after it is an event.
+    l.watch = l.seen.present && settle(dir, l.seen.device) <= LOCAL_SETTLE_TIME ? watch.add(dir) : -1;
+    if (l.watch >= 0) {
+      std::vector<std::string>& dirs = watched[l.watch];
+      if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+    }
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return;
     l.ok = true;
@@ -298,6 +319,7 @@ struct HostPaths::Cache {
       auto [slot, inserted] = l.entries.try_emplace(key, Entry{name, kind, link});
       // Names that differ only in letter case: the same one wins every run.
       if (!inserted && name < slot->second.name) slot->second = Entry{name, kind, link};
+      if (!inserted) slot->second.twins = true;
       if (link) l.links.push_back(std::move(key));
     }
     ::closedir(d);
@@ -308,6 +330,67 @@ struct HostPaths::Cache {
     auto [slot, fresh] = settle_times.try_emplace(device, 0);
     if (fresh) slot->second = settle_time(dir);
     return slot->second;
+  }
+
+  // Brings the watched listings up to date with the events queued since the
+  // last time; a listing whose directory went away or was moved, and every
+  // watched one when events were lost, is read again at its next lookup.
+  void apply_watch_events() {
+    for (const DirectoryWatch::Event& e : watch.take()) {
+      if (e.what == DirectoryWatch::Event::What::overflow) {
+        for (auto& [dir, l] : listings)
+          if (l.watch >= 0) l.stale = true;
+        continue;
+      }
+      auto it = watched.find(e.watch);
+      if (it == watched.end()) continue;
+      for (const std::string& dir : it->second) {
+        auto l = listings.find(dir);
+        if (l == listings.end() || l->second.watch != e.watch || l->second.stale || !l->second.ok) continue;
+        if (e.what == DirectoryWatch::Event::What::gone) {
+          l->second.stale = true;
+          l->second.watch = -1;
+        } else {
+          look_again(dir, l->second, e.name);
+        }
+      }
+      if (e.what == DirectoryWatch::Event::What::gone) {
+        watch.remove(e.watch);
+        watched.erase(it);
+      }
+    }
+  }
+
+  // Sets a listing's entry for one name to what the disk holds now.
+  static void look_again(const std::string& dir, Listing& l, const std::string& name) {
+    std::string key = dos_upper(name);
+    auto it = l.entries.find(key);
+    struct stat st;
+    if (::lstat(join_host(dir, name).c_str(), &st) != 0) {
+      if (it == l.entries.end() || it->second.name != name) return;  // not the name the listing shows
+      if (it->second.twins) {
+        l.stale = true;  // another spelling may be left: only a reading tells which
+        return;
+      }
+      l.entries.erase(it);
+      return;
+    }
+    bool link = S_ISLNK(st.st_mode);
+    Kind kind = link ? Kind::unknown
+                : S_ISREG(st.st_mode) ? Kind::file
+                : S_ISDIR(st.st_mode) ? Kind::directory
+                                      : Kind::other;
+    if (link) l.links.push_back(key);
+    if (it == l.entries.end()) {
+      l.entries.emplace(std::move(key), Entry{name, kind, link});
+    } else if (it->second.name == name) {
+      it->second.kind = kind;
+      it->second.link = link;
+    } else {
+      bool twins = true;
+      if (name < it->second.name) it->second = Entry{name, kind, link, twins};
+      it->second.twins = twins;
+    }
   }
 
   // Probes one directory for a DOS name; fills in the kind when still unknown.
@@ -452,9 +535,18 @@ void HostPaths::note_written(const std::string& host_path) {
 }
 
 void HostPaths::revalidate() {
+  cache_->apply_watch_events();
   for (auto& [dir, l] : cache_->listings) {
     if (l.stale) continue;
-    if (l.unsettled || dir_state(dir) != l.seen) {
+    if (l.watch >= 0) {
+      // The events tell what changed inside; a stat still tells whether the
+      // path names the same directory (one put in its place has no watch).
+      DirState now = dir_state(dir);
+      if (!now.present || now.device != l.seen.device || now.inode != l.seen.inode) {
+        l.stale = true;
+        continue;
+      }
+    } else if (l.unsettled || dir_state(dir) != l.seen) {
       l.stale = true;
       continue;
     }

@@ -14,6 +14,7 @@
 #include "platform/BatchInterpreter.h"
 #include "platform/ChildProcesses.h"
 #include "platform/HostDirectoryLock.h"
+#include "platform/HostCreationWatch.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
 #include "platform/InterruptSignal.h"
@@ -184,7 +185,7 @@ std::optional<std::string> HostPlatform::get_env(std::string_view name) {
   return std::string(value);
 }
 
-int HostPlatform::run_interpreter(std::string_view text) {
+std::optional<std::string> HostPlatform::interpreter_program() {
   std::optional<std::string> program;
   if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty()) program = paths_->resolve_file(*comspec);
   if (!program) {
@@ -195,10 +196,17 @@ int HostPlatform::run_interpreter(std::string_view text) {
       }
     }
   }
+  return program;
+}
+
+int HostPlatform::run_interpreter(std::string_view text) {
+  std::optional<std::string> program = interpreter_program();
   std::fflush(stdout);
-  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text);
+  CompileSteps steps = std::move(steps_);
+  steps_.clear();
+  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps);
   std::fflush(stdout);
-  paths_->forget_all();
+  paths_->revalidate();
   return result;
 }
 
@@ -216,5 +224,11 @@ bool HostPlatform::is_host_directory(std::string_view host_path) {
   struct stat st;
   return ::stat(std::string(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+std::unique_ptr<CreationWatch> HostPlatform::watch_current_directory() {
+  return std::make_unique<HostCreationWatch>();
+}
+
+bool HostPlatform::interpreter_is_builtin() { return !interpreter_program(); }
 
 }  // namespace platform

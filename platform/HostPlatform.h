@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -24,11 +25,14 @@ class HostPlatform : public Platform {
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
+  void set_compile_steps(CompileSteps steps) override { steps_ = std::move(steps); }
   void print(std::string_view text) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override;
   int interrupt_signal() override;
   bool is_host_directory(std::string_view host_path) override;
+  std::unique_ptr<CreationWatch> watch_current_directory() override;
+  bool interpreter_is_builtin() override;
 
   // How long lock_directory waits for another run (tests shorten it).
   void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
@@ -37,7 +41,11 @@ class HostPlatform : public Platform {
   HostPaths& paths() { return *paths_; }
 
  private:
+  // The COMSPEC program, or command.com along PATH; none for the built-in interpreter.
+  std::optional<std::string> interpreter_program();
+
   std::unique_ptr<HostPaths> paths_;
+  CompileSteps steps_;  // of the batch file run next
   std::chrono::milliseconds lock_wait_{2000};
 };
 

@@ -168,13 +168,40 @@ std::optional<std::string> MemoryPlatform::get_env(std::string_view name) {
 }
 
 int MemoryPlatform::run_interpreter(std::string_view text) {
+  CompileSteps steps = std::move(steps_told);
+  steps_told.clear();
   if (fault("run_interpreter", text)) return -1;
+  steps_run.push_back(std::move(steps));
   commands_run.emplace_back(text);
   if (on_run) on_run(*this);
   return interpreter_result;
 }
 
 void MemoryPlatform::print(std::string_view text) { console.append(text); }
+
+namespace {
+
+// Sees the names created through the platform since it began.
+class MemoryCreationWatch : public CreationWatch {
+ public:
+  MemoryCreationWatch(const MemoryPlatform& owner) : owner_(owner), start_(owner.created.size()) {}
+  std::optional<bool> appeared(std::string_view dos_name) override {
+    if (owner_.watch_blind) return std::nullopt;
+    const std::string key = MemoryPlatform::normalise(dos_name);
+    return std::find(owner_.created.begin() + static_cast<std::ptrdiff_t>(start_), owner_.created.end(), key) !=
+           owner_.created.end();
+  }
+
+ private:
+  const MemoryPlatform& owner_;
+  std::size_t start_;
+};
+
+}  // namespace
+
+std::unique_ptr<CreationWatch> MemoryPlatform::watch_current_directory() {
+  return std::make_unique<MemoryCreationWatch>(*this);
+}
 
 bool MemoryPlatform::is_host_directory(std::string_view host_path) {
   return std::find(host_directories.begin(), host_directories.end(), host_path) != host_directories.end();

@@ -45,6 +45,9 @@ class MemoryPlatform : public Platform {
   std::string console;
   // Every text passed to run_interpreter.
   std::vector<std::string> commands_run;
+  // The compile steps told for each text run (empty when none were told).
+  std::vector<CompileSteps> steps_run;
+  CompileSteps steps_told;  // what set_compile_steps last gave, until the next run
   // Called by run_interpreter before it returns interpreter_result; may inspect
   // or change the files (a stand-in for the batch file running).
   std::function<void(MemoryPlatform&)> on_run;
@@ -84,17 +87,25 @@ class MemoryPlatform : public Platform {
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
+  void set_compile_steps(CompileSteps steps) override { steps_told = std::move(steps); }
   void print(std::string_view text) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override { interrupts_caught = true; }
   int interrupt_signal() override { return interrupted_by; }
   bool is_host_directory(std::string_view host_path) override;
+  std::unique_ptr<CreationWatch> watch_current_directory() override;
+  bool interpreter_is_builtin() override { return builtin_interpreter; }
 
   std::map<std::string, File> files;
   std::vector<std::string> directories;
   std::map<std::string, std::string> environment;
   // Host directories (host spelling, exact) for is_host_directory.
   std::vector<std::string> host_directories;
+  // What interpreter_is_builtin answers.
+  bool builtin_interpreter = true;
+  // A watch sees the files made through create() after it began, in the
+  // current directory; with watch_blind set it cannot tell.
+  bool watch_blind = false;
 
  private:
   FileStamp clock_;

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/CreationWatch.h"
 #include "platform/DirectoryLock.h"
+#include "platform/CompileSteps.h"
 #include "platform/FileStamp.h"
 #include "platform/TextReader.h"
 #include "platform/TextWriter.h"
@@ -34,6 +36,10 @@ class Platform {
   // Runs the command interpreter with "/c" and the text; waits; returns its
   // exit code, or -1 when no interpreter could be started.
   virtual int run_interpreter(std::string_view text) = 0;
+  // Where the compile steps are in the batch file that run_interpreter runs
+  // next; the built-in interpreter may run them side by side (TRELK_JOBS),
+  // another command interpreter knows nothing of them.
+  virtual void set_compile_steps(CompileSteps steps) { (void)steps; }
   // Writes text to standard output; '\n' is the host's line end.
   virtual void print(std::string_view text) = 0;
   // Takes the lock that keeps a second run out of the current directory,
@@ -50,6 +56,15 @@ class Platform {
   // names an existing host directory. Lets the programs tell a host absolute
   // path on their command line from a DOS flag text.
   virtual bool is_host_directory(std::string_view host_path) = 0;
+
+  // Starts noting the files that appear in the current directory, by any
+  // process, until the watch is dropped (TRELK watches for the error marker
+  // while the batch file runs).
+  virtual std::unique_ptr<CreationWatch> watch_current_directory() = 0;
+  // Whether run_interpreter runs the built-in interpreter (COMSPEC names no
+  // file and no command.com is on PATH), whose exit code is the batch file's
+  // last ERRORLEVEL.
+  virtual bool interpreter_is_builtin() = 0;
 };
 
 }  // namespace platform

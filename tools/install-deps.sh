@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake g++ make libgtest-dev)
 # The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as.
 [ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(dosbox binutils)
+# DOS programs run in DOSBox; the tests and the DOS example build their stand-ins with gcc -m16.
+[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(gcc)
 # The Debian package: no GoogleTest; dpkg-shlibdeps and file find its dependencies; man reads its pages.
 [ "${1:-}" = "--package" ] && packages=(cmake g++ make dpkg-dev file man-db)
 # The fuzz targets (fuzz/run.sh) need clang and its libFuzzer and sanitizer runtimes.

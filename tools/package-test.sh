@@ -59,4 +59,10 @@ cp -r "$prefix/share/doc/trelk/examples/hello-c" hello
 cd hello
 env -u COMSPEC "$prefix/bin/trelk" hello >build.log 2>&1 || { cat build.log; fail "the example did not build"; }
 ./hello >/dev/null || fail "the example's program did not run"
+# A compile error is a failed build: exit status 2, and the old program stays.
+find . -iname '*.obj' -exec touch -d '1 hour ago' {} +
+echo 'int broken(' >> main.c
+status=0
+env -u COMSPEC "$prefix/bin/trelk" hello >build.log 2>&1 || status=$?
+[ "$status" = 2 ] || { cat build.log; fail "a failed compile gave exit status $status, not 2"; }
 echo "package test: $(basename "$deb") installs, runs, shows its manual pages and builds the example"

@@ -9,6 +9,10 @@ namespace platform::batch {
 
 void Output::write_all(std::string_view data) const {
   if (kind_ == Kind::Null || data.empty()) return;
+  if (buffer_ != nullptr) {
+    buffer_->append(data);
+    return;
+  }
   if (kind_ == Kind::Console) {
     std::fwrite(data.data(), 1, data.size(), stdout);
     std::fflush(stdout);

@@ -1,10 +1,13 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace platform::batch {
 
 // Where a command's output goes: the console (standard output, host line
-// ends), a redirected file (DOS text: CR LF, as DOS writes it), or NUL.
+// ends), a redirected file (DOS text: CR LF, as DOS writes it), or NUL. A
+// captured output is held in a buffer, in the form it will take on the
+// console or in the file, until it is written out whole.
 class Output {
  public:
   enum class Kind { Console, File, Null };
@@ -12,6 +15,8 @@ class Output {
   static Output console() { return Output(Kind::Console, -1); }
   static Output null() { return Output(Kind::Null, -1); }
   static Output file(int fd) { return Output(Kind::File, fd); }
+  // Console or file output held in a buffer that outlives the Output.
+  static Output captured(Kind as, std::string* buffer) { return Output(as, -1, buffer); }
 
   // Writes one line and its line end. On the console a text made only of
   // backspaces (the spacer "Echo " + byte 8) shows as the empty line it is.
@@ -20,15 +25,21 @@ class Output {
   // turned into the host's line end on the console.
   void bytes(std::string_view data) const;
 
+  // Writes bytes unchanged, as a program wrote them.
+  void raw(std::string_view data) const { write_all(data); }
+
   Kind kind() const { return kind_; }
-  // The file descriptor of a redirected file; -1 otherwise.
+  // The file descriptor of a redirected file; -1 otherwise (also when captured).
   int fd() const { return fd_; }
+  // The buffer of a captured output, or null.
+  std::string* buffer() const { return buffer_; }
 
  private:
-  Output(Kind kind, int fd) : kind_(kind), fd_(fd) {}
+  Output(Kind kind, int fd, std::string* buffer = nullptr) : kind_(kind), fd_(fd), buffer_(buffer) {}
   void write_all(std::string_view data) const;
   Kind kind_;
   int fd_;
+  std::string* buffer_;
 };
 
 }  // namespace platform::batch

@@ -1,8 +1,11 @@
 #include "platform/batch/Session.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -10,10 +13,12 @@
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
 #include "platform/InterruptSignal.h"
+#include "platform/batch/DosProgramRunner.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/HostProgram.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/ProgramSearch.h"
+#include "platform/batch/StepCapture.h"
 
 namespace platform::batch {
 
@@ -21,6 +26,8 @@ namespace {
 
 // Deeper Call chains are taken for a batch file that calls itself without end.
 constexpr int MAX_CALL_DEPTH = 64;
+// More If commands in one line than a step is looked into for.
+constexpr int MAX_IF_NESTING = 64;
 
 using Handler = void (Session::*)(std::string_view);
 
@@ -53,20 +60,154 @@ Dispatch find_internal(std::string_view text) {
   return {{}, text};
 }
 
+// Internal commands a step run beside others may use: they change nothing
+// but files and the step's own ERRORLEVEL and output.
+constexpr const char* SIDE_BY_SIDE_COMMANDS[] = {
+    "REM", "ECHO", "IF", "COPY", "ERASE", "DEL", "TYPE", "REN", "RENAME", "MD", "MKDIR", "RD", "RMDIR",
+};
+
+// A program's output that its session captures: each captured stream goes to
+// a memory file of its own (a pipe could be held open by a program it left
+// running), read back once the program has ended.
+class ProgramCapture {
+ public:
+  // Sets the streams' output and error for out (the line's output) and
+  // console (the session's console); nothing when neither is captured.
+  ProgramCapture(const Output& out, const Output& console, ProgramStreams& streams)
+      : out_(out), console_(console) {
+    if (out.kind() == Output::Kind::Null) {
+      streams.out_null = true;
+    } else if (out.buffer() != nullptr) {
+      out_fd_ = memory_file();
+      streams.out_fd = out_fd_;
+    } else if (out.kind() == Output::Kind::File) {
+      streams.out_fd = out.fd();
+    }
+    if (console.buffer() == nullptr) return;
+    if (out.buffer() == console.buffer()) {
+      streams.err_fd = out_fd_;  // both on the console: one stream, in the order written
+    } else {
+      err_fd_ = memory_file();
+      streams.err_fd = err_fd_;
+    }
+  }
+  ~ProgramCapture() {
+    for (int fd : {out_fd_, err_fd_})
+      if (fd >= 0) ::close(fd);
+  }
+  ProgramCapture(const ProgramCapture&) = delete;
+  ProgramCapture& operator=(const ProgramCapture&) = delete;
+
+  // Hands what the program wrote to the outputs.
+  void collect() {
+    if (out_fd_ >= 0) out_.raw(contents(out_fd_));
+    if (err_fd_ >= 0) console_.raw(contents(err_fd_));
+  }
+
+ private:
+  static int memory_file() { return ::memfd_create("trelk-step-output", MFD_CLOEXEC); }
+  static std::string contents(int fd) {
+    std::string data;
+    if (::lseek(fd, 0, SEEK_SET) != 0) return data;
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return data;
+  }
+
+  Output out_;
+  Output console_;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+};
+
 }  // namespace
 
 Session::Session(HostPaths& paths) : paths_(paths), env_(Environment::from_host()) {
   start_dir_fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+Session::Session(Session& parent, StepCapture& capture, ProgramWait& wait)
+    : paths_(parent.paths_),
+      env_(parent.env_),
+      errorlevel_(parent.errorlevel_),
+      echo_on_(parent.echo_on_),
+      console_(Output::captured(Output::Kind::Console, &capture.console)),
+      out_(console_),
+      capture_(&capture),
+      wait_(&wait),
+      call_depth_(parent.call_depth_) {
+  null_in_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  in_fd_ = null_in_fd_;
+  if (parent.frame_ != nullptr) own_frame_.params = parent.frame_->params;
+  frame_ = &own_frame_;
+}
+
+std::unique_ptr<Session> Session::step_session(StepCapture& capture, ProgramWait& wait) {
+  return std::unique_ptr<Session>(new Session(*this, capture, wait));
+}
+
+void Session::use_steps(CompileSteps steps, std::unique_ptr<StepRunner> runner) {
+  steps_ = std::move(steps);
+  std::sort(steps_.begin(), steps_.end(), [](const StepLines& a, const StepLines& b) { return a.first < b.first; });
+  step_runner_ = std::move(runner);
+}
+
+bool Session::batch_ended() const { return end_all_ || chain_pending_ || interrupt_signal() != 0; }
+
+bool Session::may_run_beside_others(const std::string& raw) {
+  std::string_view t = trim_left(raw);
+  if (t.empty() || t[0] == ':') return true;  // a label does nothing when run through
+  static const std::vector<std::string> no_params;
+  std::string expanded = expand_percents(raw, frame_ != nullptr ? frame_->params : no_params, env_);
+  std::string_view line = trim_left(expanded);
+  if (!line.empty() && line[0] == '@') line = trim_left(line.substr(1));
+  return simple_may_run_beside(line, 0);
+}
+
+bool Session::simple_may_run_beside(std::string_view command, int depth) {
+  command = trim_left(command);
+  if (command.empty()) return true;
+  if (depth > MAX_IF_NESTING) return false;
+  Dispatch d = find_internal(command);
+  if (d.name.empty()) {
+    std::string word = first_word(split_redirections(command).command).word;
+    auto found = find_program(paths_, word, env_);
+    return !found || !found->is_batch;  // a batch file would replace or call into this one
+  }
+  bool allowed = false;
+  for (std::string_view name : SIDE_BY_SIDE_COMMANDS) allowed = allowed || d.name == name;
+  if (!allowed) return false;
+  if (d.name == "ECHO") {
+    std::string word = dos_upper(trim(split_redirections(d.rest).command));
+    return word != "ON" && word != "OFF";
+  }
+  if (d.name != "IF") return true;
+  // If [Not] ERRORLEVEL n / Exist name / a==b, then the command it guards.
+  std::string_view rest = trim_left(d.rest);
+  WordAndRest w = first_word(rest);
+  if (dos_upper(w.word) == "NOT") w = first_word(trim_left(w.rest));
+  std::string keyword = dos_upper(w.word);
+  if (keyword == "ERRORLEVEL" || keyword == "EXIST")
+    return simple_may_run_beside(first_word(trim_left(w.rest)).rest, depth + 1);
+  std::size_t eq = rest.find("==");
+  if (eq == std::string_view::npos) return true;  // a syntax error, reported where it runs
+  return simple_may_run_beside(first_word(trim_left(rest.substr(eq + 2))).rest, depth + 1);
+}
+
 Session::~Session() {
+  if (null_in_fd_ >= 0) ::close(null_in_fd_);
   if (start_dir_fd_ >= 0) {
     char here[PATH_MAX];
     char there[PATH_MAX];
     bool moved = true;
     if (::getcwd(here, sizeof here) && ::fchdir(start_dir_fd_) == 0 && ::getcwd(there, sizeof there))
       moved = std::string_view(here) != std::string_view(there);
-    if (moved) paths_.forget_all();
+    if (moved) paths_.revalidate();
     ::close(start_dir_fd_);
   }
   std::fflush(stdout);
@@ -130,8 +271,11 @@ void Session::run_batch(const std::string& host_path, std::vector<std::string> p
   BatchFrame* outer = frame_;
   frame_ = &frame;
   ++call_depth_;
+  // The compile steps belong to the batch file that text named, not to one it calls or chains to.
+  bool has_steps = call_depth_ == 1 && step_runner_ != nullptr && !steps_.empty();
   while (!end_all_ && interrupt_signal() == 0) {  // an interrupt ends every batch file
     if (chain_pending_) {
+      has_steps = false;
       chain_pending_ = false;
       BatchFrame next;
       if (!load_batch(chain_path_, next)) {
@@ -143,12 +287,30 @@ void Session::run_batch(const std::string& host_path, std::vector<std::string> p
       continue;
     }
     if (frame.next >= frame.lines.size()) break;
+    if (has_steps) {
+      std::vector<StepLines> adjacent = steps_from(frame.next, frame.lines.size());
+      if (!adjacent.empty()) {
+        step_runner_->run(*this, frame, adjacent);
+        continue;
+      }
+    }
     std::string line = frame.lines[frame.next++];
     run_batch_line(line);
   }
   jumped_ = false;  // a jump inside this batch file leaves the caller's line alone
   --call_depth_;
   frame_ = outer;
+}
+
+std::vector<StepLines> Session::steps_from(std::size_t line, std::size_t line_count) const {
+  std::vector<StepLines> out;
+  auto it = std::lower_bound(steps_.begin(), steps_.end(), line,
+                             [](const StepLines& s, std::size_t l) { return s.first < l; });
+  for (; it != steps_.end() && it->first == line && it->first <= it->last && it->last < line_count; ++it) {
+    out.push_back(*it);
+    line = it->last + 1;
+  }
+  return out;
 }
 
 void Session::run_batch_line(const std::string& raw) {
@@ -163,7 +325,7 @@ void Session::run_batch_line(const std::string& raw) {
     line = trim_left(line.substr(1));
   }
   if (line.empty()) return;
-  if (show) Output::console().line(prompt() + std::string(line));
+  if (show) console_.line(prompt() + std::string(line));
   run_command_line(line);
 }
 
@@ -182,7 +344,7 @@ void Session::run_command_line(std::string_view line) {
   Output saved_out = out_;
   int saved_in = in_fd_;
   if (open_redirections(split.redirections)) run_simple(split.command);
-  if (out_.kind() == Output::Kind::File && out_.fd() != saved_out.fd()) ::close(out_.fd());
+  if (out_.kind() == Output::Kind::File && out_.fd() >= 0 && out_.fd() != saved_out.fd()) ::close(out_.fd());
   if (in_fd_ != saved_in && in_fd_ >= 0) ::close(in_fd_);
   out_ = saved_out;
   in_fd_ = saved_in;
@@ -206,7 +368,7 @@ bool Session::open_redirections(const Redirections& r) {
     if (names_device(r.output, "NUL")) {
       out_ = Output::null();
     } else if (names_device(r.output, "CON")) {
-      out_ = Output::console();
+      out_ = console_;
     } else {
       auto host = paths_.resolve_for_create(r.output);
       int fd = -1;
@@ -217,7 +379,13 @@ bool Session::open_redirections(const Redirections& r) {
         return false;
       }
       paths_.note_created(*host);
-      out_ = Output::file(fd);
+      if (capture_ != nullptr && r.append) {
+        // Appended to whole, after the steps before this one, as a serial run would.
+        ::close(fd);
+        out_ = Output::captured(Output::Kind::File, capture_->appends_to(*host));
+      } else {
+        out_ = Output::file(fd);
+      }
     }
   }
   return true;
@@ -278,12 +446,19 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
     }
     return;
   }
+  if (is_dos_program(found->host_path)) {
+    DosProgram program{found->host_path, word, std::string(rest), in_fd_};
+    errorlevel_ = make_dos_program_runner()->run(paths_, program, env_, out_);
+    return;
+  }
   std::vector<std::string> arguments;
   for (const std::string& a : split_words(rest)) arguments.push_back(host_argument(paths_, a));
-  ProgramResult r = run_host_program(found->host_path, arguments, env_, in_fd_,
-                                     out_.kind() == Output::Kind::File ? out_.fd() : -1,
-                                     out_.kind() == Output::Kind::Null);
-  paths_.forget_all();
+  ProgramStreams streams;
+  streams.in_fd = in_fd_;
+  ProgramCapture capture(out_, console_, streams);
+  ProgramResult r = wait_->wait(start_host_program(found->host_path, arguments, env_, streams));
+  capture.collect();
+  paths_.revalidate();
   if (!r.started) {
     out_.line("Bad command or file name");
     errorlevel_ = 255;

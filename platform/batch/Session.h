@@ -1,11 +1,15 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/CompileSteps.h"
 #include "platform/batch/Environment.h"
 #include "platform/batch/Output.h"
+#include "platform/batch/ProgramWait.h"
+#include "platform/batch/StepRunner.h"
 
 namespace platform {
 class HostPaths;
@@ -14,6 +18,7 @@ class HostPaths;
 namespace platform::batch {
 
 struct Redirections;
+struct StepCapture;
 
 // One batch file being run: its lines, its labels and its parameters.
 struct BatchFrame {
@@ -37,7 +42,33 @@ class Session {
   // that could be run.
   int run_text(std::string_view text);
 
+  // The compile steps of the batch file that text names, and how to run
+  // them; without this every line runs in turn.
+  void use_steps(CompileSteps steps, std::unique_ptr<StepRunner> runner);
+
+  // For the step runners: runs one line of the current batch file as the
+  // batch loop does; whether the batch file has ended (Exit, a chain to
+  // another batch file, a missing label, an interrupt).
+  void run_line(const std::string& raw) { run_batch_line(raw); }
+  bool batch_ended() const;
+  int errorlevel() const { return errorlevel_; }
+  void set_errorlevel(int level) { errorlevel_ = level; }
+  // Whether a batch line, once expanded, does only what may run beside other
+  // steps: Echo of a text, Rem, If, Copy, Erase, Type, Ren, Md, Rd, and host
+  // programs. Set, Path, Cd, Goto, Call, Shift, Exit, Pause, For, Echo on or
+  // off, and batch files change what later lines see: such a line runs alone.
+  bool may_run_beside_others(const std::string& raw);
+  // A session for one step run beside others: it shares the path cache,
+  // starts with this session's environment, ERRORLEVEL, echo state and
+  // parameters, captures its output, reads programs' input from NUL, and
+  // waits for programs through wait.
+  std::unique_ptr<Session> step_session(StepCapture& capture, ProgramWait& wait);
+  // The path cache, shared by every session of one run.
+  HostPaths& paths() { return paths_; }
+
  private:
+  Session(Session& parent, StepCapture& capture, ProgramWait& wait);
+  bool simple_may_run_beside(std::string_view command, int depth);
   // Line pipeline.
   void run_batch(const std::string& host_path, std::vector<std::string> params);
   bool load_batch(const std::string& host_path, BatchFrame& frame);
@@ -47,6 +78,8 @@ class Session {
   bool open_redirections(const Redirections& r);
   void run_program(const std::string& word, std::string_view rest, bool is_call);
   bool ended() const { return end_all_ || chain_pending_ || jumped_; }
+  // The steps that start at a line, one right behind the other.
+  std::vector<StepLines> steps_from(std::size_t line, std::size_t line_count) const;
 
   // Internal commands; each gets the text behind its command word.
   void cmd_echo(std::string_view rest);
@@ -75,10 +108,18 @@ class Session {
   Environment env_;
   int errorlevel_ = 0;
   bool echo_on_ = true;
+  Output console_ = Output::console();  // CON: the console, or a step's captured console
   Output out_ = Output::console();
+  StepCapture* capture_ = nullptr;      // a step's held-back output, or none
+  PlainWait plain_wait_;
+  ProgramWait* wait_ = &plain_wait_;
+  CompileSteps steps_;                  // of the batch file that text names
+  std::unique_ptr<StepRunner> step_runner_;
+  int null_in_fd_ = -1;                 // a step's NUL input for its programs, or -1
   int in_fd_ = -1;           // redirected standard input, or -1
   int start_dir_fd_ = -1;    // the directory to return to when the run ends
   BatchFrame* frame_ = nullptr;  // the batch file being run, or none
+  BatchFrame own_frame_;         // a step's copy of the parameters
   int call_depth_ = 0;
   int if_depth_ = 0;             // If commands inside If commands on this line
   bool in_for_ = false;

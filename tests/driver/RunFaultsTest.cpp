@@ -150,40 +150,47 @@ TEST(RunFaults, ALostWriteOfTheClpListOrTheMarkerStopsTheRun) {
 }
 
 // An interrupt while the batch file runs: the object of the step it cut
-// short goes, finished steps' objects stay, and so does nothing of the run's own.
+// short goes, finished steps' objects stay, and so does nothing of the run's
+// own. When the built-in interpreter may run steps side by side (TRELK_JOBS),
+// no step is known to have finished: every object the run changed goes.
 TEST(RunFaults, InterruptWhileTheBatchRunsRemovesTheInterruptedObject) {
-  MemoryRun p;
-  p.os.add_file("PROJ.TKL", MemoryRun::crlf("OBJDIR OBJ\nFILE FIRST,SECOND,THIRD\n"));
-  for (const char* name : {"FIRST.PRG", "SECOND.PRG", "THIRD.PRG"}) p.os.add_file(name, "source");
-  p.os.add_directory("OBJ");
-  p.os.tick(5);
-  p.os.add_file("OBJ\\THIRD.OBJ", "old but complete");  // THIRD is up to date: no step
-  p.os.add_file("OBJ\\SECOND.OBJ", "old", platform::make_stamp(2025, 1, 1, 0, 0, 0));  // out of date
-  p.os.add_file("TKDUMMY.TK$", "stale");
-  p.os.on_run = [&p](platform::MemoryPlatform& os) {
-    p.ran = true;
-    EXPECT_FALSE(os.exists("TKDUMMY.TK$")) << "a stale marker must be gone before the batch runs";
-    os.tick();
-    os.add_file("OBJ\\FIRST.OBJ", "whole");
-    os.tick();
-    os.add_file("OBJ\\SECOND.OBJ", "ha");
-    os.add_file("TKDUMMY.TK$", "dummy file\r\n");  // the interrupted compile's marker
-    os.add_file("TRELK.OUT", "output");
-    os.interrupted_by = SIGINT;
-  };
-  EXPECT_EQ(p.run({"PROJ"}), 128 + SIGINT);
-  EXPECT_TRUE(p.ran);
-  EXPECT_TRUE(p.os.interrupts_caught);
-  EXPECT_FALSE(p.os.exists("OBJ\\SECOND.OBJ"));
-  EXPECT_EQ(p.os.file("OBJ\\FIRST.OBJ")->contents, "whole");
-  EXPECT_EQ(p.os.file("OBJ\\THIRD.OBJ")->contents, "old but complete");
-  for (const char* name : {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TKDUMM.TK$", "TKDUMMY.TK$"})
-    EXPECT_FALSE(p.os.exists(name)) << name;
-  EXPECT_TRUE(p.os.exists("TRELK.OUT"));
-  EXPECT_TRUE(contains(p.os.console, "[TRELK] Removed OBJ\\SECOND.OBJ: its compile step was interrupted.\n"))
-      << p.os.console;
-  EXPECT_TRUE(contains(p.os.console, "[TRELK] Interrupted; the temporary files are removed.\n"));
-  EXPECT_FALSE(p.os.directory_locked);
+  for (const bool side_by_side : {false, true}) {
+    SCOPED_TRACE(side_by_side ? "TRELK_JOBS=4" : "one step at a time");
+    MemoryRun p;
+    p.os.add_file("PROJ.TKL", MemoryRun::crlf("OBJDIR OBJ\nFILE FIRST,SECOND,THIRD\n"));
+    for (const char* name : {"FIRST.PRG", "SECOND.PRG", "THIRD.PRG"}) p.os.add_file(name, "source");
+    p.os.add_directory("OBJ");
+    p.os.tick(5);
+    p.os.add_file("OBJ\\THIRD.OBJ", "old but complete");  // THIRD is up to date: no step
+    p.os.add_file("OBJ\\SECOND.OBJ", "old", platform::make_stamp(2025, 1, 1, 0, 0, 0));  // out of date
+    p.os.add_file("TKDUMMY.TK$", "stale");
+    if (side_by_side) p.os.set_env("TRELK_JOBS", "4");
+    p.os.on_run = [&p](platform::MemoryPlatform& os) {
+      p.ran = true;
+      EXPECT_FALSE(os.exists("TKDUMMY.TK$")) << "a stale marker must be gone before the batch runs";
+      os.tick();
+      os.add_file("OBJ\\FIRST.OBJ", "whole");
+      os.tick();
+      os.add_file("OBJ\\SECOND.OBJ", "ha");
+      os.add_file("TKDUMMY.TK$", "dummy file\r\n");  // the interrupted compile's marker
+      os.add_file("TRELK.OUT", "output");
+      os.interrupted_by = SIGINT;
+    };
+    EXPECT_EQ(p.run({"PROJ"}), 128 + SIGINT);
+    EXPECT_TRUE(p.ran);
+    EXPECT_TRUE(p.os.interrupts_caught);
+    EXPECT_FALSE(p.os.exists("OBJ\\SECOND.OBJ"));
+    EXPECT_EQ(p.os.exists("OBJ\\FIRST.OBJ"), !side_by_side);
+    EXPECT_EQ(p.os.file("OBJ\\THIRD.OBJ")->contents, "old but complete");
+    for (const char* name : {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TKDUMM.TK$", "TKDUMMY.TK$"})
+      EXPECT_FALSE(p.os.exists(name)) << name;
+    EXPECT_TRUE(p.os.exists("TRELK.OUT"));
+    EXPECT_TRUE(contains(p.os.console, "[TRELK] Removed OBJ\\SECOND.OBJ: its compile step was interrupted.\n"))
+        << p.os.console;
+    EXPECT_EQ(contains(p.os.console, "[TRELK] Removed OBJ\\FIRST.OBJ"), side_by_side);
+    EXPECT_TRUE(contains(p.os.console, "[TRELK] Interrupted; the temporary files are removed.\n"));
+    EXPECT_FALSE(p.os.directory_locked);
+  }
 }
 
 TEST(RunFaults, InterruptBeforeTheBatchRunsBuildsNothingAndCleansUp) {

@@ -68,6 +68,56 @@ TEST(RunSequence, CommandFileNameFromTheFirstArgument) {
   }
 }
 
+// A first argument that is plainly a host absolute path names the command
+// file; every other text beginning with "/" stays a flag text.
+TEST(RunSequence, HostAbsolutePathNamesTheCommandFile) {
+  struct Case {
+    Names args;
+    std::string opened;
+  };
+  const std::vector<Case> cases = {
+      {{"/home/me/app.tkl"}, "/HOME/ME/APP.TKL"},
+      {{"/home/me/app"}, "/HOME/ME/APP.TKL"},
+      {{"/home/me/app.mak", "build", "/C"}, "/HOME/ME/APP.MAK"},
+      {{"/nohost/me/app"}, ".\\TRELK.TKL"},
+      {{"/home"}, ".\\TRELK.TKL"},
+      {{"//home/me/app"}, ".\\TRELK.TKL"},
+      {{"/C", "/home/me/app"}, ".\\TRELK.TKL"},
+  };
+  for (const Case& c : cases) {
+    MemoryRun run;
+    run.os.host_directories = {"/home"};
+    EXPECT_EQ(run.run(c.args), 1);
+    EXPECT_EQ(run.os.console, HEADER + "[TRELK] Command file " + c.opened + " not found.\n") << c.args[0];
+  }
+  MemoryRun run;
+  run.os.host_directories = {"/home"};
+  run.os.add_file("/home/me/app.tkl", MemoryRun::crlf("PROCEDURE BUILD\nFILE MAIN\nRETURN\n"));
+  run.os.add_file("MAIN.PRG", "");
+  EXPECT_EQ(run.run({"/home/me/app.tkl", "build"}), 0) << run.os.console;
+  EXPECT_TRUE(run.ran);
+}
+
+// Only the exact words --help and --version have their GNU meaning; any
+// other text is read as DOS flag letters, as before.
+TEST(RunSequence, GnuWordsAreExact) {
+  MemoryRun version;
+  EXPECT_EQ(version.run({"--version"}), 0);
+  EXPECT_EQ(version.os.console, std::string("trelk ") + TRELK_VERSION + "\n");
+  EXPECT_TRUE(version.os.read.empty());
+  MemoryRun help;
+  EXPECT_EQ(help.run({"proj", "--help"}), 0);
+  platform::MemoryPlatform usage;
+  trelk::show_usage(usage);
+  EXPECT_EQ(help.os.console, "\n\n" + usage.console);
+  EXPECT_TRUE(help.os.read.empty());
+  for (const char* word : {"--hel", "--HELP", "--version=1", "-version"}) {
+    MemoryRun other;
+    EXPECT_EQ(other.run({word}), 1) << word;
+    EXPECT_EQ(other.os.console, HEADER + "[TRELK] Command file .\\TRELK.TKL not found.\n") << word;
+  }
+}
+
 // "trelk /K- build": the default command file, the procedure BUILD, and the
 // word never read as flag letters (its L and D would turn on line numbers
 // and define an identifier).
@@ -157,11 +207,68 @@ TEST(RunSequence, InterpreterThatCannotStart) {
   EXPECT_EQ(run.os.removed, (Names{"TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$"}));
 }
 
-TEST(RunSequence, FailingBatchFileIsNotAnErrorOfTheRun) {
-  ProjectRun run;
-  run.os.interpreter_result = 3;
-  EXPECT_EQ(run.run({"PROJ"}), 0);
-  EXPECT_EQ(run.os.console, HEADER);
+// What the batch file showed of a failed build becomes exit status 2: the
+// error marker appearing (one left from an earlier run is removed before the
+// batch file runs, and tells nothing), or a failed link (the
+// interpreter's exit code; with a COMSPEC interpreter also a program file
+// that was there and was not written again).
+TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
+  struct Case {
+    const char* label;
+    Names args;
+    bool builtin;             // the built-in interpreter ran the batch file
+    int exit_code;            // what the interpreter answered
+    bool raise_marker;        // the batch file created TKDUMMY.TK$ (and erased it)
+    bool leftover_marker;     // TKDUMMY.TK$ was there before the run
+    bool program_before;      // MAIN.EXE was there before the run
+    bool program_written;     // the batch file wrote MAIN.EXE
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"built", {"PROJ"}, true, 0, false, false, true, true, 0},
+      {"compile failed", {"PROJ"}, true, 0, true, false, false, false, 2},
+      {"compile failed, nothing linked", {"PROJ", "/K-"}, true, 0, true, false, false, false, 2},
+      {"syntax errors", {"PROJ", "/S"}, true, 0, true, false, false, false, 2},
+      {"marker left by an earlier run: removed first", {"PROJ"}, true, 0, false, true, true, true, 0},
+      {"link failed", {"PROJ"}, true, 3, false, false, false, false, 2},
+      {"exit code without a link step", {"PROJ", "/K-"}, true, 1, false, false, false, false, 0},
+      {"comspec: built", {"PROJ"}, false, 0, false, false, true, true, 0},
+      {"comspec: first link", {"PROJ"}, false, 0, false, false, false, true, 0},
+      {"comspec: compile failed", {"PROJ"}, false, 0, true, false, false, false, 2},
+      {"comspec: link failed, exit code", {"PROJ"}, false, 1, false, false, false, false, 2},
+      {"comspec: stale program left", {"PROJ"}, false, 0, false, false, true, false, 2},
+      {"comspec: stale program, nothing linked", {"PROJ", "/K-"}, false, 0, false, false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    ProjectRun run;
+    run.os.builtin_interpreter = c.builtin;
+    run.os.interpreter_result = c.exit_code;
+    if (c.leftover_marker) run.os.add_file("TKDUMMY.TK$", "dummy file\r\n");
+    if (c.program_before) run.os.add_file("MAIN.EXE", "old");
+    run.os.tick();
+    run.os.on_run = [&](platform::MemoryPlatform& p) {
+      if (c.raise_marker) p.create("TKDUMMY.TK$");
+      if (c.raise_marker) p.remove("TKDUMMY.TK$");
+      if (c.program_written) p.create("MAIN.EXE")->write("new");
+    };
+    EXPECT_EQ(run.run(c.args), c.status) << c.label;
+    EXPECT_EQ(run.os.console, HEADER) << c.label;
+  }
+}
+
+// A watch that cannot tell says so; a marker still there after the run counts.
+TEST(RunSequence, BlindWatchSaysSoAndLooksForTheMarkerAfterTheRun) {
+  for (bool left : {false, true}) {
+    ProjectRun run;
+    run.os.watch_blind = true;
+    run.os.on_run = [&](platform::MemoryPlatform& p) {
+      if (left) p.create("TKDUMMY.TK$");
+    };
+    EXPECT_EQ(run.run({"PROJ", "/S"}), left ? 2 : 0);
+    EXPECT_EQ(run.os.console, HEADER +
+                                  "[TRELK] Unable to watch for the error marker: a failed compile may not show in "
+                                  "the exit status.\n");
+  }
 }
 
 TEST(RunSequence, Outcomes) {

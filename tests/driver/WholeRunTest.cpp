@@ -269,10 +269,9 @@ TEST(WholeRun, FlagsCommandTurningOnTheListingBuildsNothing) {
       "procedure Test\n");
   p.file("MAIN.PRG");
   p.run({"proj"});
-  // The listing reads the preprocessed file, which ends with the RETURN of
-  // the procedure the top of the file opened; no "Command file" line, since
-  // the lines before the FLAGS line were the build.
-  EXPECT_EQ(p.os.console, HEADER + "PROCEDURE Build\n");
+  // The listing reads the preprocessed file, which ends where the build on
+  // top of the file ends, at PROCEDURE Build: nothing is left to list.
+  EXPECT_EQ(p.os.console, HEADER);
   EXPECT_FALSE(p.ran);
   EXPECT_EQ(p.files(), (FileSet{"MAIN.PRG", "PROJ.TKL"}));
 }
@@ -402,6 +401,36 @@ TEST(WholeRun, ResponseFileOutputNameComesFromTheFirstSourceOrItsGroup) {
     p.file("APP.OBJ", 1);
     p.run({"proj"});
     EXPECT_EQ(p.lnk, MemoryRun::crlf(c.lnk)) << c.label;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Both passes end the selected text at the same line: with no procedure
+// named, the first PROCEDURE after top-level commands ends it, and none of
+// that procedure's directives is carried out.
+
+TEST(WholeRun, TopLevelBuildEndsAtTheFirstProcedureInBothPasses) {
+  Project p;
+  p.command_file("EXT .ASM\nDOS echo [$=X$]\nENDEXT\nFILE A.ASM\nPROCEDURE B\n/DEFINE X yes\nRETURN\n");
+  p.file("A.ASM");
+  EXPECT_EQ(p.run({"proj", "/K-"}), 0) << p.os.console;
+  EXPECT_NE(p.bat.find("echo []"), std::string::npos) << p.bat;
+  EXPECT_EQ(p.bat.find("yes"), std::string::npos) << p.bat;
+}
+
+// "FILE .\A" in a CLP sequence is the member in the current directory: the
+// same file as A, accepted, with nothing to copy.
+TEST(WholeRun, ClpMemberNamedWithTheCurrentDirectory) {
+  for (const char* member : {".\\A", ".\\.\\A"}) {
+    Project p;
+    p.command_file(std::string("CLP APP\nFILE ") + member + ",B\nENDCLP\n");
+    p.file("A.PRG", 5);
+    p.file("B.PRG", 5);
+    EXPECT_EQ(p.run({"proj", "/K-"}), 0) << member << "\n" << p.os.console;
+    EXPECT_EQ(p.os.console, HEADER) << member;
+    EXPECT_EQ(p.bat.find("\nCopy "), std::string::npos) << member << "\n" << p.bat;
+    EXPECT_NE(p.bat.find("Clipper @APP"), std::string::npos) << member << "\n" << p.bat;
+    EXPECT_TRUE(p.os.exists("A.PRG")) << member;
   }
 }
 

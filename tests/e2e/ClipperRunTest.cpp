@@ -119,11 +119,11 @@ TEST(ClipperRun, BuildsRebuildsWhatChangedAndStopsAtAFailedCompile) {
   EXPECT_EQ(p.files(), PROJECT_FILES);
 
   // A compile that fails: its object is erased, the link is skipped, the
-  // errors line shows and the error marker is gone.
+  // errors line shows, the error marker is gone and the exit status says 2.
   trelk_e2e::fs::remove(p.work / "PROG.EXE");
   p.write("MAIN.PRG", "BROKEN\n");
   r = p.run({"proj"});
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_NE(r.out.find("*********** ERRORS FOUND DURING COMPILATION *********"), std::string::npos) << r.out;
   EXPECT_EQ(p.out_file(), "MAIN: error in MAIN.PRG\n");
   Names left = PROJECT_FILES;

@@ -50,6 +50,13 @@ inline std::string crlf(const std::string& text) {
   return out;
 }
 
+// A text with a-z upper-cased, as DOS upper-cases names.
+inline std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 // A host file's bytes, or none when it cannot be read.
 inline std::optional<std::string> read_host_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

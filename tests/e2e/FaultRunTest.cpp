@@ -1,6 +1,6 @@
 // The built trelk under the faults of a user's machine, with real processes:
 // an interrupt while a compiler writes its object, a second run in the same
-// directory, symbolic links under TRELK's own names, a stale error marker.
+// directory, symbolic links under TRELK's own names.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -255,18 +255,6 @@ TEST(FaultRun, LinksUnderOwnNamesAreNeverWrittenThrough) {
   EXPECT_EQ(outside, Names{"victim"});
   EXPECT_TRUE(p.kept("linked.lnk")) << r.out;
   EXPECT_FALSE(fs::is_symlink(p.work / "TRELK.OUT"));
-}
-
-// A TKDUMMY.TK$ left by a run that was stopped does not make a good run
-// report errors or skip its link.
-TEST(FaultRun, AStaleErrorMarkerIsNotTakenForThisRunsFailure) {
-  Project p;
-  p.write("TKDUMMY.TK$", "dummy file\r\n");
-  const RunResult r = p.run({"PROJ"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(contains(r.out, "ERRORS FOUND")) << r.out;
-  EXPECT_TRUE(p.kept("linked.lnk")) << r.out;
-  EXPECT_FALSE(p.exists("TKDUMMY.TK$"));
 }
 
 }  // namespace

@@ -61,6 +61,49 @@ TEST(Spine, HelpRequestsPrintTheirPageAndTouchNoFile) {
   }
 }
 
+// "--help" is the usage page and "--version" one line, wherever they stand;
+// no other word is read that way, and nothing is opened for either.
+TEST(Spine, GnuWordsHelpAndVersion) {
+  struct Case {
+    Names args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"--version"}, std::string("trelk ") + TRELK_VERSION + "\n"},
+      {{"proj", "/C", "--version"}, std::string("trelk ") + TRELK_VERSION + "\n"},
+      {{"--help"}, "\n\n" + page(nullptr)},
+      {{"proj", "--help"}, "\n\n" + page(nullptr)},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    s.write_text("PROJ.TKL", "FILE MAIN\n");
+    s.write("MAIN.PRG", "");
+    const auto r = s.run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args.back();
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(s.files(), (Names{"MAIN.PRG", "PROJ.TKL"})) << c.args.back();
+    EXPECT_TRUE(s.interpreter_calls().empty()) << c.args.back();
+  }
+}
+
+// "trelk /home/me/proj/app.tkl" builds that file, not .\TRELK.TKL; the work
+// is still done in the current directory.
+TEST(Spine, HostAbsolutePathNamesTheCommandFile) {
+  Scratch s;
+  s.write_text("TRELK.TKL", "FILE OTHER\n");
+  s.write_text("proj/app.tkl", "FILE MAIN\n");
+  s.write("MAIN.PRG", "");
+  s.env["TRELK_KEEP_EXTRA"] = "TRELKPER.TK$";
+  const auto r = s.run({(s.work / "proj/app.tkl").string(), "/K-"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, HEADER);
+  EXPECT_EQ(s.kept("TRELKPER.TK$"), crlf("FILE MAIN\n"));
+  const auto missing = s.run({(s.work / "proj/none").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, HEADER + "[TRELK] Command file " + trelk_e2e::upper((s.work / "proj/NONE.TKL").string()) +
+                             " not found.\n");
+}
+
 TEST(Spine, MissingCommandFile) {
   Scratch s;
   s.write("TRELK.OUT", "old");

@@ -85,12 +85,16 @@ TEST(HelloCExample, BuildsRunsAndRecompilesOnlyWhatAHeaderTouches) {
   Ran touched = run_in(dir, trelk);
   EXPECT_EQ(compiled(touched.output), (std::set<std::string>{"MAIN.C", "GREET.C"})) << touched.output;
 
-  // A compile that fails raises the error marker: no link, and the errors line.
+  // A compile that fails raises the error marker: no link, the errors line,
+  // and exit status 2, so that "trelk hello && ./hello" runs no old program.
   age_everything(dir);
   std::string broken = read_file(dir + "/count.c").value_or("") + "this is not C;\n";
   hosttest::write_file(dir + "/count.c", broken);
+  Ran failed = run_in(dir, trelk + " && ./hello");
+  EXPECT_EQ(failed.status, 2) << failed.output;
+  EXPECT_EQ(failed.output.find("Hello,"), std::string::npos) << "the old program ran: " << failed.output;
   fs::remove(dir + "/hello");
-  Ran failed = run_in(dir, trelk);
+  failed = run_in(dir, trelk);
   EXPECT_EQ(compiled(failed.output), (std::set<std::string>{"COUNT.C"})) << failed.output;
   EXPECT_NE(failed.output.find("*********** ERRORS FOUND DURING COMPILATION *********"), std::string::npos)
       << failed.output;

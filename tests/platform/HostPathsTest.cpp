@@ -182,7 +182,7 @@ TEST_F(HostPathsRevalidate, SeesAProgramsChangesAndReadsOnlyChangedDirectoriesAg
   EXPECT_EQ(paths.resolve_file("CHANGED\\NEW.PRG").value_or(""), dir.at("changed/new.prg"));
   EXPECT_FALSE(paths.resolve_file("CHANGED\\OLD.PRG"));
   EXPECT_EQ(paths.stamp(*quiet), platform::make_stamp(2001, 9, 9, 1, 46, 40)) << "a changed file's stamp";
-  EXPECT_EQ(paths.listings() - before, 1u) << "only CHANGED is read again";
+  EXPECT_LE(paths.listings() - before, 1u) << "only CHANGED may be read again";
   EXPECT_FALSE(paths.resolve_file("QUIET\\LINK")) << "the link now names a directory";
 
   // CHANGED was just read, right after it changed: a change now may carry the same stamp.

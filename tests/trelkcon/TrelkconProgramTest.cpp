@@ -1,11 +1,13 @@
+// The built TRELKCON, started without a shell so that each argument reaches
+// it as written ("/?" and "-?" are glob patterns to a shell).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/platform/HostTempDir.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -30,23 +32,9 @@ const std::string kUsage = "\n\n\n\n" + kBanner +
                            "                     extension will be .TKL.\n"
                            " \n";
 
-// What one run of the program printed and returned.
-struct Outcome {
-  std::string console;
-  int status = -1;
-};
-
-// Runs the built TRELKCON in the current directory; args are shell words.
-Outcome run_trelkcon(const std::string& args) {
-  Outcome out;
-  std::string command = std::string(TRELKCON_EXE) + " " + args;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.console.append(buffer, n);
-  int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+// Runs the built TRELKCON in the current directory.
+trelk_test::ProgramResult run_trelkcon(const std::vector<std::string>& args) {
+  return trelk_test::run_program(TRELKCON_EXE, args, std::filesystem::current_path().string());
 }
 
 // Every file in the directory tree with its bytes.
@@ -67,20 +55,44 @@ class TrelkconProgram : public ::testing::Test {
   TempDir dir;
 };
 
+// "-k" beside the command file: a shell would turn "-?" into it, which
+// converts .\TRELK.TKL instead of showing the usage text.
 TEST_F(TrelkconProgram, UsageTextTouchesNoFile) {
   write_file(dir.at("trelk.tkl"), kOldText);
-  for (const char* args : {"", "/", "-", "/?", "-?x", "'/?' old.tkl", "-?"}) {
-    Outcome got = run_trelkcon(args);
-    EXPECT_EQ(got.console, kUsage) << args;
-    EXPECT_EQ(got.status, 0) << args;
+  write_file(dir.at("-k"), "");
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"/"}, {"-"}, {"/?"}, {"-?x"}, {"/?", "old.tkl"}, {"-?"}, {"--help"}, {"old.tkl", "--help"}};
+  for (const auto& args : cases) {
+    const auto got = run_trelkcon(args);
+    const std::string label = args.empty() ? "(none)" : args[0];
+    EXPECT_EQ(got.out, kUsage) << label;
+    EXPECT_EQ(got.status, 0) << label;
   }
+  EXPECT_EQ(disk(dir), (std::map<std::string, std::string>{{"trelk.tkl", kOldText}, {"-k", ""}}));
+}
+
+TEST_F(TrelkconProgram, VersionIsOneLineFromTheProjectVersion) {
+  write_file(dir.at("trelk.tkl"), kOldText);
+  const auto got = run_trelkcon({"--version"});
+  EXPECT_EQ(got.out, std::string("trelkcon ") + TRELK_VERSION + "\n");
+  EXPECT_EQ(got.status, 0);
   EXPECT_EQ(disk(dir), (std::map<std::string, std::string>{{"trelk.tkl", kOldText}}));
+}
+
+// A host absolute path names the file converted: not .\TRELK.TKL.
+TEST_F(TrelkconProgram, HostAbsolutePathIsTheFileConverted) {
+  write_file(dir.at("trelk.tkl"), kOldText);
+  write_file(dir.at("sub/old.lnk"), kOldText);
+  const auto got = run_trelkcon({dir.at("sub/old.lnk")});
+  EXPECT_EQ(got.status, 0) << got.out;
+  EXPECT_EQ(disk(dir), (std::map<std::string, std::string>{
+                           {"trelk.tkl", kOldText}, {"sub/old.lnk", kOldText}, {"sub/OLD.TKL", kNewText}}));
 }
 
 TEST_F(TrelkconProgram, TklInputBecomesTkxAndTheResultIsTheTkl) {
   write_file(dir.at("old.tkl"), kOldText);
-  Outcome got = run_trelkcon("old");
-  EXPECT_EQ(got.console, "\n\n" + kBanner + "\n" + kConverting + "\n" +
+  auto got = run_trelkcon({"old"});
+  EXPECT_EQ(got.out, "\n\n" + kBanner + "\n" + kConverting + "\n" +
                              "[TRELKCON] Original file OLD.TKL renamed to OLD.TKX\n"
                              "[TRELKCON] Conversion complete in file OLD.TKL\n");
   EXPECT_EQ(got.status, 0);
@@ -89,8 +101,8 @@ TEST_F(TrelkconProgram, TklInputBecomesTkxAndTheResultIsTheTkl) {
 
 TEST_F(TrelkconProgram, DefaultFileForASwitchArgument) {
   write_file(dir.at("Trelk.Tkl"), kOldText);
-  Outcome got = run_trelkcon("/x");
-  EXPECT_EQ(got.console, "\n\n" + kBanner + "\n" + kConverting + "\n" +
+  auto got = run_trelkcon({"/x"});
+  EXPECT_EQ(got.out, "\n\n" + kBanner + "\n" + kConverting + "\n" +
                              "[TRELKCON] Original file .\\TRELK.TKL renamed to .\\TRELK.TKX\n"
                              "[TRELKCON] Conversion complete in file .\\TRELK.TKL\n");
   EXPECT_EQ(got.status, 0);
@@ -99,8 +111,8 @@ TEST_F(TrelkconProgram, DefaultFileForASwitchArgument) {
 
 TEST_F(TrelkconProgram, LinkScriptIsLeftAndTheResultIsNew) {
   write_file(dir.at("sub/prog.lnk"), kOldText);
-  Outcome got = run_trelkcon("'sub\\prog.lnk' extra");
-  EXPECT_EQ(got.console, "\n\n" + kBanner + "\n" + kConverting + "\n" +
+  auto got = run_trelkcon({"sub\\prog.lnk", "extra"});
+  EXPECT_EQ(got.out, "\n\n" + kBanner + "\n" + kConverting + "\n" +
                              "[TRELKCON] Conversion complete in file SUB\\PROG.TKL\n");
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(disk(dir), (std::map<std::string, std::string>{{"sub/prog.lnk", kOldText}, {"sub/PROG.TKL", kNewText}}));
@@ -109,8 +121,8 @@ TEST_F(TrelkconProgram, LinkScriptIsLeftAndTheResultIsNew) {
 TEST_F(TrelkconProgram, ExistingBackupStopsBeforeTheInputIsRenamed) {
   write_file(dir.at("old.tkl"), kOldText);
   write_file(dir.at("old.tkx"), "earlier backup\r\n");
-  Outcome got = run_trelkcon("OLD.TKL");
-  EXPECT_EQ(got.console, "\n\n" + kBanner + "\n" + kConverting + "\n" +
+  auto got = run_trelkcon({"OLD.TKL"});
+  EXPECT_EQ(got.out, "\n\n" + kBanner + "\n" + kConverting + "\n" +
                              "Unable to rename original file OLD.TKL to OLD.TKX\n");
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(disk(dir), (std::map<std::string, std::string>{
@@ -120,8 +132,8 @@ TEST_F(TrelkconProgram, ExistingBackupStopsBeforeTheInputIsRenamed) {
 TEST_F(TrelkconProgram, ExistingResultIsNeverOverwritten) {
   write_file(dir.at("prog.lnk"), kOldText);
   write_file(dir.at("prog.tkl"), "FILE keep\r\n");
-  Outcome got = run_trelkcon("prog.lnk");
-  EXPECT_EQ(got.console, "\n\n" + kBanner + "\n" + kConverting + "\n" +
+  auto got = run_trelkcon({"prog.lnk"});
+  EXPECT_EQ(got.out, "\n\n" + kBanner + "\n" + kConverting + "\n" +
                              "Unable to rename temporary file PROG.TK$ to PROG.TKL\n");
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(disk(dir), (std::map<std::string, std::string>{
@@ -131,17 +143,17 @@ TEST_F(TrelkconProgram, ExistingResultIsNeverOverwritten) {
 TEST_F(TrelkconProgram, LeftoverTemporaryFileIsReplacedByTheNewConversion) {
   write_file(dir.at("prog.lnk"), kOldText);
   write_file(dir.at("prog.tk$"), "stale\r\n");
-  Outcome got = run_trelkcon("prog.lnk");
+  auto got = run_trelkcon({"prog.lnk"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(disk(dir), (std::map<std::string, std::string>{{"prog.lnk", kOldText}, {"PROG.TKL", kNewText}}));
 }
 
 TEST_F(TrelkconProgram, MissingInputCreatesNothing) {
-  Outcome got = run_trelkcon("none");
-  EXPECT_EQ(got.console, "\n\n" + kBanner + "\n" + "Unable to open command file: NONE.TKL\n");
+  auto got = run_trelkcon({"none"});
+  EXPECT_EQ(got.out, "\n\n" + kBanner + "\n" + "Unable to open command file: NONE.TKL\n");
   EXPECT_EQ(got.status, 1);
-  got = run_trelkcon("-x");
-  EXPECT_EQ(got.console, "\n\n" + kBanner + "\n" + "Unable to open command file: .\\TRELK.TKL\n");
+  got = run_trelkcon({"-x"});
+  EXPECT_EQ(got.out, "\n\n" + kBanner + "\n" + "Unable to open command file: .\\TRELK.TKL\n");
   EXPECT_EQ(got.status, 1);
   EXPECT_TRUE(disk(dir).empty());
 }
@@ -151,7 +163,7 @@ TEST_F(TrelkconProgram, BinaryInputNeverCrashes) {
   for (int i = 0; i < 70000; ++i) junk.push_back(static_cast<char>((i * 7919) % 256 == 26 ? 0 : (i * 7919) % 256));
   junk += "\r\n";
   write_file(dir.at("junk.lnk"), junk);
-  Outcome got = run_trelkcon("junk.lnk");
+  auto got = run_trelkcon({"junk.lnk"});
   EXPECT_EQ(got.status, 0);
   auto result = read_file(dir.at("JUNK.TKL"));
   ASSERT_TRUE(result);

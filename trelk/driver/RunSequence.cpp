@@ -1,14 +1,17 @@
 #include "trelk/driver/RunSequence.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/CommandLineWord.h"
 #include "platform/DosPath.h"
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/Flags.h"
 #include "trelk/core/RunState.h"
+#include "trelk/driver/FailureWatch.h"
 #include "trelk/driver/Trailer.h"
 #include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
@@ -22,10 +25,19 @@ namespace {
 
 constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_REPORTED = 1;
+// The batch file ran and a compile step raised the error marker, or the link failed.
+constexpr int EXIT_BUILD_FAILED = 2;
 
 // An argument that holds flags (or a help request) rather than a name.
 bool is_switch(std::string_view argument) {
   return !argument.empty() && (argument.front() == '/' || argument.front() == '-');
+}
+
+// The first argument names the command file unless it is a flag text; a
+// host absolute path (/home/me/app.tkl) is a file name, never flag letters.
+bool first_is_switch(RunState& rs) {
+  const std::string_view first = rs.run.args[1];
+  return is_switch(first) && !platform::is_host_absolute_path(rs.os, first);
 }
 
 // Help requests end the run before anything is opened. True when one was served.
@@ -35,7 +47,7 @@ bool serve_help(RunState& rs) {
     return true;
   }
   const std::string_view first = rs.run.args[1];
-  if (!is_switch(first)) return false;
+  if (!first_is_switch(rs)) return false;
   if (first.size() < 2) {
     show_usage(rs.os);
     return true;
@@ -54,7 +66,7 @@ bool serve_help(RunState& rs) {
 void take_positional_arguments(RunState& rs) {
   rs.run.first_flag_arg = 1;
   rs.run.procedure_name.clear();
-  if (is_switch(rs.run.args[1])) {
+  if (first_is_switch(rs)) {
     if (rs.run.args.size() > 2 && !is_switch(rs.run.args[2])) {
       rs.run.procedure_name = platform::dos_upper(rs.run.args[2]).substr(0, MAX_TEXT);
       rs.run.args.erase(rs.run.args.begin() + 2);
@@ -136,13 +148,30 @@ bool create_temporaries(RunState& rs) {
 // shell reports a program the signal ended.
 int interrupted_status(int sig) { return 128 + sig; }
 
-// After an interrupt while the batch file ran: an object file that the
+// Whether the built-in interpreter may run compile steps side by side
+// (TRELK_JOBS holds a number above 1).
+bool steps_may_overlap(RunState& rs) {
+  if (!rs.os.interpreter_is_builtin()) return false;
+  const std::optional<std::string> jobs = rs.os.get_env("TRELK_JOBS");
+  if (!jobs || jobs->empty()) return false;
+  long n = 0;
+  for (char c : *jobs) {
+    if (c < '0' || c > '9') return false;
+    n = std::min(n * 10 + (c - '0'), 1000L);
+  }
+  return n > 1;
+}
+
+// After an interrupt while the batch file ran: an object file that an
 // interrupted compile step was writing may be half written, yet newer than
-// its source, so that the next run would trust it. Steps run in batch order,
-// so that step is the last one whose objects changed during the run; its
-// objects go, as make removes the target it was making. (Its predecessor's,
-// when the interrupted step had not yet written anything: one compile more.)
-void remove_interrupted_objects(RunState& rs, const std::vector<std::optional<platform::FileStamp>>& before) {
+// its source, so that the next run would trust it; it goes, as make removes
+// the target it was making. Steps that run one after the other in batch
+// order leave one such step: the last one whose objects changed during the
+// run (its predecessor's, when it had not yet written anything: one compile
+// more). Steps that may have run side by side leave no such order: every
+// object that changed goes.
+void remove_interrupted_objects(RunState& rs, const std::vector<std::optional<platform::FileStamp>>& before,
+                                bool overlapping) {
   const auto& objects = rs.step.objects;
   std::vector<bool> changed(objects.size(), false);
   int last_step = 0;
@@ -152,7 +181,7 @@ void remove_interrupted_objects(RunState& rs, const std::vector<std::optional<pl
     if (changed[i] && objects[i].step > last_step) last_step = objects[i].step;
   }
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (!changed[i] || objects[i].step != last_step) continue;
+    if (!changed[i] || (!overlapping && objects[i].step != last_step)) continue;
     if (rs.os.remove(objects[i].path))
       emit_message(rs, 0, compose("Removed %s: its compile step was interrupted.", {objects[i].path}));
     else
@@ -185,18 +214,20 @@ int decide_outcome(RunState& rs) {
   before.reserve(rs.step.objects.size());
   // As planned: the planner has asked for most of these stamps already.
   for (const auto& object : rs.step.objects) before.push_back(stamp_of(rs, object.path));
-  const int result = rs.os.run_interpreter("TRELKPER");
+  const bool overlapping = steps_may_overlap(rs);
+  FailureWatch failures(rs);
+  const int exit_code = rs.os.run_interpreter("TRELKPER");
   if (const int sig = rs.os.interrupt_signal(); sig != 0) {
-    remove_interrupted_objects(rs, before);
+    remove_interrupted_objects(rs, before, overlapping);
     // The batch file never reached its last line: its marker goes with the rest.
     rs.os.remove("TKDUMMY.TK$");
     return interrupted_status(sig);
   }
-  if (result == -1) {
+  if (exit_code == -1) {
     emit_message(rs, 0, "Internal error: Unable to load COMMAND.COM");
     return EXIT_REPORTED;
   }
-  return EXIT_CLEAN;
+  return failures.build_failed(exit_code) ? EXIT_BUILD_FAILED : EXIT_CLEAN;
 }
 
 // The run's end after an interrupt that came before the batch file ran.
@@ -209,7 +240,17 @@ int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
   rs.run.args = args;
   if (rs.run.args.empty()) rs.run.args.emplace_back("trelk");
 
+  // The two GNU words, exactly these, come before every DOS reading of the line.
+  const std::string_view gnu = platform::gnu_request(rs.run.args);
+  if (gnu == "--version") {
+    os.print(std::string("trelk ") + TRELK_VERSION + "\n");
+    return EXIT_CLEAN;
+  }
   os.print("\n\n");
+  if (gnu == "--help") {
+    show_usage(os);
+    return EXIT_CLEAN;
+  }
   if (serve_help(rs)) return EXIT_CLEAN;
   show_banner(os);
   os.print("\n");

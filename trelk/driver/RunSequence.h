@@ -9,7 +9,8 @@ namespace trelk {
 struct RunState;
 
 // One whole run of TRELK. args[0] is the program name. Returns the exit
-// status: 0 when no error was reported, 1 otherwise.
+// status: 0 when no error was reported, 1 when TRELK reported one, 2 when
+// the batch file ran and a compile step or the link failed.
 int run_trelk(platform::Platform& os, const std::vector<std::string>& args);
 // Removes the temporary files as the run made them.
 void clean_up_temporaries(RunState& rs);

@@ -149,6 +149,14 @@ bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::strin
   return false;
 }
 
+// Whether a directory prefix names the current directory: ".\", ".\.\", "./".
+bool names_current_directory(std::string_view dir) {
+  if (dir.empty()) return false;
+  for (std::size_t i = 0; i < dir.size(); i += 2)
+    if (dir[i] != '.' || i + 1 >= dir.size() || (dir[i + 1] != '\\' && dir[i + 1] != '/')) return false;
+  return true;
+}
+
 // One name of the list at cursor in line: finds the source, decides and
 // writes what it needs.
 NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view line,
@@ -177,6 +185,9 @@ NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view li
     outcome.block_unread = true;
     return outcome;
   }
+  // ".\A" in a sequence is the member in the current directory itself: not
+  // its namesake elsewhere, and nothing to copy.
+  if (rs.clp.in_sequence && names_current_directory(source.found_dir)) source.found_dir.clear();
   if (rs.clp.pass == CLP_PASS_SCAN) select_alt_object_dir(rs, source.found_dir);
 
   if (rs.clp.pass == CLP_PASS_COPY && !source.found_dir.empty()) {

@@ -65,10 +65,15 @@ bool preprocess_procedure_line(RunState& rs) {
     return true;
   }
   if (run_directive(rs)) return false;
-  if (rs.cond.active)
+  if (rs.cond.active) {
+    // A command line, as the interpretation pass counts it: the next
+    // PROCEDURE ends the selected text here too, so that no directive of a
+    // procedure the interpretation never reads is carried out.
+    rs.line.command_seen = true;
     write_line(rs, rs.line.raw);
-  else
+  } else {
     write_empty_line(rs);
+  }
   return false;
 }
 

@@ -1,0 +1,3 @@
+* Customer file handling
+PROCEDURE CUSTOMER
+RETURN

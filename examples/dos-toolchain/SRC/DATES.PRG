@@ -1,0 +1,3 @@
+* Date helpers
+FUNCTION TODAY
+RETURN DATE()

@@ -1,0 +1,3 @@
+* The main program
+DO CUSTOMER
+DO REPORT

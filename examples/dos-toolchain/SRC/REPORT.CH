@@ -1,0 +1,2 @@
+* Report layout
+#define WIDTH 80

@@ -1,0 +1,4 @@
+* A report, with its header
+#include "REPORT.CH"
+PROCEDURE REPORT
+RETURN

@@ -1,0 +1,3 @@
+* String helpers
+FUNCTION PAD(s)
+RETURN s

@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace platform {
+class HostPaths;
+}
+
+namespace platform::batch {
+
+class Environment;
+class Output;
+
+// A DOS program to run, as one command line of a batch file names it.
+struct DosProgram {
+  std::string host_path;  // the .COM or .EXE file
+  std::string name;       // the command word as written, for messages
+  std::string tail;       // the command tail as written, redirections taken out
+  int in_fd = -1;         // the line's "<" file; -1: an empty input
+};
+
+// Runs DOS programs for the built-in interpreter, which has no CPU of its own
+// for them.
+class DosProgramRunner {
+ public:
+  virtual ~DosProgramRunner() = default;
+  // Runs the program and waits for it; the result is its ERRORLEVEL (0..255,
+  // 255 when it could not be run or was stopped). Its standard output and the
+  // runner's own messages go to out; the files it writes land on the host.
+  virtual int run(HostPaths& paths, const DosProgram& program, const Environment& env,
+                  const Output& out) = 0;
+};
+
+// Whether a program file found by the search is a DOS program: a .COM or
+// .EXE file that is not a host executable (an ELF file or a "#!" script).
+bool is_dos_program(const std::string& host_path);
+
+// The runner this host uses: DOSBox.
+std::unique_ptr<DosProgramRunner> make_dos_program_runner();
+
+}  // namespace platform::batch

@@ -1,0 +1,165 @@
+#include "platform/batch/DosboxProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/ChildProcesses.h"
+#include "platform/InterruptSignal.h"
+
+namespace platform::batch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long DOSBox gets to close its files after SIGTERM before SIGKILL.
+constexpr auto GRACE = std::chrono::milliseconds(1500);
+// How long to look for SDL's signal handler before the logo is left running.
+constexpr auto LOGO_WATCH = std::chrono::seconds(5);
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Whether the process catches SIGINT (the SigCgt mask of /proc/PID/status).
+bool catches_sigint(int pid) {
+  int fd = ::open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string status;
+  char buf[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buf, sizeof buf)) > 0) status.append(buf, static_cast<std::size_t>(got));
+  ::close(fd);
+  std::size_t at = status.find("\nSigCgt:");
+  if (at == std::string::npos) return false;
+  unsigned long long mask = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+  return (mask >> (SIGINT - 1)) & 1;
+}
+
+}  // namespace
+
+DosboxProcess::DosboxProcess(const std::string& dosbox, const std::string& conf, const std::string& log_path,
+                             const std::vector<std::string>& environment, bool skip_logo)
+    : skip_logo_(skip_logo) {
+  std::vector<std::string> argv_texts = {dosbox, "-conf", conf};
+  std::vector<std::string> env_texts = environment;
+  std::vector<char*> argv = pointers(argv_texts);
+  std::vector<char*> envp = pointers(env_texts);
+  int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_t parent = ::getpid();
+  std::fflush(stdout);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    // DOSBox must never outlive TRELK, however TRELK ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    if (null_fd >= 0) ::dup2(null_fd, 0);
+    if (log_fd >= 0) {
+      ::dup2(log_fd, 1);
+      ::dup2(log_fd, 2);
+    }
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (null_fd >= 0) ::close(null_fd);
+  if (log_fd >= 0) ::close(log_fd);
+  if (pid < 0) return;
+  ::setpgid(pid, pid);  // also here, so that no signal finds it in TRELK's group
+  pid_ = pid;
+  child_started(pid_);
+  pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+}
+
+DosboxProcess::~DosboxProcess() {
+  if (pid_ > 0 && !reaped_) {
+    ::kill(-pid_, SIGKILL);
+    reap();
+  }
+  if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+void DosboxProcess::reap() {
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  reaped_ = true;
+  child_ended(pid_);
+}
+
+void DosboxProcess::skip_logo() {
+  auto until = Clock::now() + LOGO_WATCH;
+  while (Clock::now() < until) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      reaped_ = true;
+      child_ended(pid_);
+      return;
+    }
+    if (catches_sigint(pid_)) {
+      ::kill(pid_, SIGINT);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
+DosboxProcess::Wait DosboxProcess::wait_exit(Clock::time_point until, const std::function<void()>& tick,
+                                             bool stop_on_interrupt) {
+  while (!reaped_) {
+    int status = 0;
+    pid_t got = ::waitpid(pid_, &status, WNOHANG);
+    if (got == pid_ || (got < 0 && errno == ECHILD)) {
+      reaped_ = true;
+      child_ended(pid_);
+      break;
+    }
+    tick();
+    // The interrupt was passed on to DOSBox already; it may not heed it.
+    if (stop_on_interrupt && interrupt_signal() != 0) return Wait::Interrupted;
+    auto now = Clock::now();
+    if (now >= until) return Wait::Deadline;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    int slice = static_cast<int>(left < 20 ? left + 1 : 20);
+    if (pidfd_ >= 0) {
+      pollfd p{pidfd_, POLLIN, 0};
+      ::poll(&p, 1, slice);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(slice < 5 ? slice : 5));
+    }
+  }
+  tick();
+  return Wait::Exited;
+}
+
+DosboxProcess::End DosboxProcess::wait(Clock::duration limit, const std::function<void()>& tick) {
+  if (pid_ <= 0) return End::NotStarted;
+  auto deadline = Clock::now() + limit;
+  if (skip_logo_) skip_logo();
+  Wait first = wait_exit(deadline, tick, true);
+  if (first == Wait::Exited) return End::Exited;
+  ::kill(-pid_, SIGTERM);
+  if (wait_exit(Clock::now() + GRACE, tick, false) != Wait::Exited) {
+    ::kill(-pid_, SIGKILL);
+    reap();
+  }
+  return first == Wait::Interrupted ? End::Interrupted : End::TimedOut;
+}
+
+}  // namespace platform::batch

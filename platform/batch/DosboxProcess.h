@@ -1,0 +1,44 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::batch {
+
+// One running DOSBox: in a process group of its own, registered with the
+// child-process registry (so that Ctrl-C reaches it), and killed by the
+// kernel should TRELK die first.
+class DosboxProcess {
+ public:
+  // How a run ended.
+  enum class End { Exited, TimedOut, Interrupted, NotStarted };
+
+  // Starts dosbox with "-conf conf"; its own output goes to log_path.
+  // With skip_logo, the start-up logo is cut short: DOSBox leaves its logo
+  // loop on a quit request, which SDL makes of SIGINT once it has taken the
+  // signal over.
+  DosboxProcess(const std::string& dosbox, const std::string& conf, const std::string& log_path,
+                const std::vector<std::string>& environment, bool skip_logo);
+  ~DosboxProcess();
+  DosboxProcess(const DosboxProcess&) = delete;
+  DosboxProcess& operator=(const DosboxProcess&) = delete;
+
+  // Waits until DOSBox ends, or until the time limit passes or TRELK is
+  // interrupted (then DOSBox is ended: SIGTERM, and SIGKILL after a grace
+  // period); tick runs every few milliseconds meanwhile.
+  End wait(std::chrono::steady_clock::duration limit, const std::function<void()>& tick);
+
+ private:
+  void skip_logo();
+  enum class Wait { Exited, Deadline, Interrupted };
+  Wait wait_exit(std::chrono::steady_clock::time_point until, const std::function<void()>& tick,
+                 bool stop_on_interrupt);
+  void reap();
+  int pid_ = -1;
+  int pidfd_ = -1;
+  bool reaped_ = false;
+  bool skip_logo_ = false;
+};
+
+}  // namespace platform::batch

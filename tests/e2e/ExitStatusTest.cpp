@@ -1,0 +1,137 @@
+// The exit status of a run whose batch file ran: 2 when a compile step
+// raised the error marker or the link failed, 0 when the build succeeded;
+// with the built-in interpreter and with a COMSPEC interpreter alike.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/E2eHarness.h"
+
+namespace {
+
+using trelk_e2e::Scratch;
+
+// "comp NAME.C" fails with exit code 1 when the source holds BROKEN, with 2
+// when it holds WARN (a level the rule below lets pass), else makes OBJ/NAME.OBJ.
+const char* const COMPILER =
+    "#!/bin/sh\n"
+    "grep -q BROKEN \"$1\" && { echo \"error in $1\"; exit 1; }\n"
+    "name=$(basename \"$1\" .C)\n"
+    "echo \"$name\" > \"OBJ/$name.OBJ\"\n"
+    "grep -q WARN \"$1\" && exit 2\n"
+    "exit 0\n";
+
+// "lnk @TRELKPER.LNK" fails when a file NOLINK exists, else writes PROG.
+const char* const LINKER =
+    "#!/bin/sh\n"
+    "[ -f NOLINK ] && { echo 'link failed'; exit 1; }\n"
+    "echo linked > PROG\n";
+
+struct Project : Scratch {
+  explicit Project(const std::string& rule_level = "") {
+    write("bin/comp", COMPILER);
+    write("bin/lnk", LINKER);
+    trelk_e2e::fs::permissions(work / "bin/comp", trelk_e2e::fs::perms::owner_all);
+    trelk_e2e::fs::permissions(work / "bin/lnk", trelk_e2e::fs::perms::owner_all);
+    env.erase("COMSPEC");
+    env["PATH"] = (work / "bin").string() + ":/usr/bin:/bin";
+    write_text("PROJ.TKL", "LINKER lnk @$F$\nOUTPUT PROG\nOBJDIR OBJ\nFEXT .C\n"
+                           "EXT .C\nDOS comp $F$\nDOS $*" + rule_level + "$\nENDEXT\n"
+                           "FILE A,B,C,D,E,F\n");
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) write(std::string(name) + ".C", "fine\n");
+    trelk_e2e::fs::create_directories(work / "OBJ");
+  }
+};
+
+TEST(ExitStatus, BuiltInInterpreter) {
+  struct Case {
+    const char* label;
+    const char* broken;       // the source made to fail, or null
+    bool link_fails;
+    std::vector<std::string> args;
+    const char* jobs;         // TRELK_JOBS, or null
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"built", nullptr, false, {"proj"}, nullptr, 0},
+      {"compile failed", "C", false, {"proj"}, nullptr, 2},
+      {"last compile failed, nothing linked", "F", false, {"proj", "/K-"}, nullptr, 2},
+      {"first compile failed, the later ones worked", "A", false, {"proj", "/K-"}, nullptr, 2},
+      {"link failed", nullptr, true, {"proj"}, nullptr, 2},
+      {"compile failed with parallel jobs", "D", false, {"proj"}, "4", 2},
+      {"link failed with parallel jobs", nullptr, true, {"proj"}, "4", 2},
+      {"built with parallel jobs", nullptr, false, {"proj"}, "4", 0},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    if (c.broken) p.write(std::string(c.broken) + ".C", "BROKEN\n");
+    if (c.link_fails) p.write("NOLINK", "");
+    if (c.jobs) p.env["TRELK_JOBS"] = c.jobs;
+    const auto r = p.run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.label << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out.find("PROJ.TKL("), std::string::npos) << c.label << "\n" << r.out;
+    EXPECT_FALSE(p.exists("TKDUMMY.TK$")) << c.label;
+  }
+}
+
+// An exit code that the rule's $*n$ level lets pass is no failure, also
+// when it is the last one the batch file saw.
+TEST(ExitStatus, LevelsBelowTheRuleAreNoFailure) {
+  Project p("3");
+  p.write("F.C", "WARN\n");
+  auto r = p.run({"proj", "/K-"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  Project linked("3");
+  linked.write("F.C", "WARN\n");
+  r = linked.run({"proj"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(linked.read("PROG"), "linked\n");
+}
+
+// A marker left by a run that was cut short tells nothing of this run: it is
+// removed before the batch file runs, which then links and reports no errors.
+TEST(ExitStatus, LeftoverMarkerIsNotTakenForThisRunsFailure) {
+  Project p;
+  p.write("TKDUMMY.TK$", "dummy file\r\n");
+  const auto r = p.run({"proj"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("ERRORS FOUND DURING COMPILATION"), std::string::npos) << r.out;
+  EXPECT_TRUE(p.exists("PROG"));
+  EXPECT_FALSE(p.exists("TKDUMMY.TK$"));
+}
+
+// A COMSPEC interpreter is another process, which may answer 0 whatever the
+// batch file did. Stand-ins for what such an interpreter does with the batch
+// file: raise and erase the marker; write the program or not; answer a code.
+TEST(ExitStatus, ComspecInterpreter) {
+  struct Case {
+    const char* label;
+    std::string script;  // the interpreter's body
+    bool program_before;
+    int status;
+  };
+  const std::string raise = "cp TKDUMM.TK\\$ TKDUMMY.TK\\$\nrm TKDUMMY.TK\\$\n";
+  const std::vector<Case> cases = {
+      {"built", "echo linked > PROG\nexit 0\n", true, 0},
+      {"first build", "echo linked > PROG\nexit 0\n", false, 0},
+      {"compile failed, answers 0", raise + "exit 0\n", false, 2},
+      {"marker moved into place", "cp TKDUMM.TK\\$ x.tmp\nmv x.tmp TKDUMMY.TK\\$\nrm TKDUMMY.TK\\$\nexit 0\n", false, 2},
+      {"link failed, answers 1", "exit 1\n", false, 2},
+      {"link failed, answers 0, old program left", "exit 0\n", true, 2},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    p.write("comspec.sh", "#!/bin/sh\n" + c.script);
+    trelk_e2e::fs::permissions(p.work / "comspec.sh", trelk_e2e::fs::perms::owner_all);
+    p.env["COMSPEC"] = (p.work / "comspec.sh").string();
+    if (c.program_before) {
+      p.write("PROG", "old\n");
+      p.set_age("PROG", 60);
+    }
+    const auto r = p.run({"proj"});
+    EXPECT_EQ(r.status, c.status) << c.label << "\n" << r.out << r.err;
+  }
+}
+
+}  // namespace

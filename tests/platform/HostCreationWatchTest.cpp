@@ -1,0 +1,33 @@
+// The host's watch on the current directory, as TRELK uses it for the error
+// marker: names that appear after it began, however they appear.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/HostCreationWatch.h"
+#include "tests/platform/HostTempDir.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+TEST(HostCreationWatch, SeesNamesThatAppearAfterItBegan) {
+  hosttest::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  hosttest::write_file(dir.at("BEFORE.TK$"), "");
+  platform::HostCreationWatch watch;
+  // Made and removed again by another process, as a batch file's marker is.
+  const auto made = trelk_test::run_program("/bin/sh", {"-c", "echo x > tkdummy.tk$ && rm tkdummy.tk$"}, dir.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  hosttest::write_file(dir.at("x.tmp"), "");
+  std::filesystem::rename(dir.at("x.tmp"), dir.at("Moved.In"));
+  hosttest::write_file(dir.at("sub/NESTED.TK$"), "");  // below the directory: not its own entry
+
+  EXPECT_EQ(watch.appeared("TKDUMMY.TK$"), std::optional<bool>(true));
+  EXPECT_EQ(watch.appeared("moved.in"), std::optional<bool>(true));
+  EXPECT_EQ(watch.appeared("BEFORE.TK$"), std::optional<bool>(false));
+  EXPECT_EQ(watch.appeared("NESTED.TK$"), std::optional<bool>(false));
+  EXPECT_EQ(watch.appeared("OTHER"), std::optional<bool>(false));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "trelk/driver/FailureWatch.h"
+
+#include "platform/DosPath.h"
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/RunState.h"
+
+namespace trelk {
+
+namespace {
+
+constexpr const char* MARKER = ".\\TKDUMMY.TK$";
+
+// Whether a file that stood at before was written again by the run.
+bool written_again(const std::optional<platform::FileStamp>& before, const std::optional<platform::FileStamp>& after) {
+  return after && (!before || *after != *before);
+}
+
+}  // namespace
+
+FailureWatch::FailureWatch(RunState& rs) : rs_(rs) {
+  link_step_ = rs.flags.link_objects && !rs.flags.syntax_only;
+  builtin_ = rs.os.interpreter_is_builtin();
+  if (link_step_ && !builtin_) {
+    const std::string& named = rs.control.output_name.empty() ? rs.planner.first_object_name : rs.control.output_name;
+    if (!named.empty()) {
+      // DOS linkers add .EXE to a name without extension; host linkers keep the name.
+      std::vector<std::string> names{named};
+      if (platform::split_path(named).extension.empty()) names.insert(names.begin(), named + ".EXE");
+      for (const std::string& name : names) programs_.push_back({name, rs.os.find_first(name)});
+    }
+  }
+  marker_before_ = rs.os.find_first(MARKER).has_value();
+  // Watching starts last: what the checks above did is not the batch file's doing.
+  watch_ = rs.os.watch_current_directory();
+}
+
+bool FailureWatch::build_failed(int exit_code) {
+  std::optional<bool> raised = watch_->appeared("TKDUMMY.TK$");
+  if (!raised) {
+    // Blind: only a marker still there (/S erases none) can be seen now.
+    emit_message(rs_, 0, "Unable to watch for the error marker: a failed compile may not show in the exit status.");
+    raised = rs_.os.find_first(MARKER).has_value();
+  }
+  if (*raised || marker_before_) return true;
+  if (!link_step_) return false;
+  if (exit_code != 0) return true;
+  for (const ProgramFile& program : programs_)
+    if (program.before && !written_again(program.before, rs_.os.find_first(program.name))) return true;
+  return false;
+}
+
+}  // namespace trelk

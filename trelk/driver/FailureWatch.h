@@ -1,0 +1,48 @@
+#pragma once
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/CreationWatch.h"
+#include "platform/FileStamp.h"
+
+namespace trelk {
+
+struct RunState;
+
+// Tells from one run of the batch file, which stays exactly as it is written,
+// whether the build failed, so that the exit status can say so:
+// - a compile step raised the error marker: TKDUMMY.TK$ appeared in the
+//   current directory while the batch file ran (the trailer erases it again),
+//   or it was there before the run (the batch file then skips the link too)
+//   or after it (/S writes no erase line);
+// - the link step failed: the interpreter's exit code is not 0 (for the
+//   built-in interpreter that is the link line's ERRORLEVEL, since only
+//   internal commands follow it); with a COMSPEC interpreter, which may
+//   answer 0 whatever ran, also when the program file the link file names
+//   (OUTPUT, else the first source's name; as it stands or with .EXE) was
+//   there before the run and was not written again.
+class FailureWatch {
+ public:
+  // Starts watching; made right before the batch file runs.
+  explicit FailureWatch(RunState& rs);
+  // After the run, with the interpreter's exit code: whether the build failed.
+  bool build_failed(int exit_code);
+
+ private:
+  // One file the linker may write, and its stamp before the run.
+  struct ProgramFile {
+    std::string name;
+    std::optional<platform::FileStamp> before;
+  };
+
+  RunState& rs_;
+  std::unique_ptr<platform::CreationWatch> watch_;
+  bool marker_before_ = false;
+  bool link_step_ = false;
+  bool builtin_ = true;
+  std::vector<ProgramFile> programs_;
+};
+
+}  // namespace trelk
