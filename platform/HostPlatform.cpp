@@ -17,6 +17,7 @@
 #include "platform/HostCreationWatch.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
+#include "platform/InterpreterKind.h"
 #include "platform/InterruptSignal.h"
 #include "platform/batch/ProgramSearch.h"
 
@@ -223,6 +224,12 @@ int HostPlatform::interrupt_signal() { return platform::interrupt_signal(); }
 bool HostPlatform::is_host_directory(std::string_view host_path) {
   struct stat st;
   return ::stat(std::string(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HostPlatform::interpreter_is_nt() {
+  // The built-in interpreter follows COMMAND.COM.
+  std::optional<std::string> program = interpreter_program();
+  return program && is_nt_interpreter(*program, false);
 }
 
 std::unique_ptr<CreationWatch> HostPlatform::watch_current_directory() {

@@ -25,6 +25,7 @@ class HostPlatform : public Platform {
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
+  bool interpreter_is_nt() override;
   void set_compile_steps(CompileSteps steps) override { steps_ = std::move(steps); }
   void print(std::string_view text) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;

@@ -53,6 +53,8 @@ class MemoryPlatform : public Platform {
   std::function<void(MemoryPlatform&)> on_run;
   // What run_interpreter returns.
   int interpreter_result = 0;
+  // What interpreter_is_nt answers: COMMAND.COM's rules unless a test says cmd.exe's.
+  bool nt_interpreter = false;
   // Paths whose creation fails (normalised), to test failure paths.
   std::vector<std::string> fail_create;
 
@@ -87,6 +89,7 @@ class MemoryPlatform : public Platform {
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;
+  bool interpreter_is_nt() override { return nt_interpreter; }
   void set_compile_steps(CompileSteps steps) override { steps_told = std::move(steps); }
   void print(std::string_view text) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;

@@ -36,6 +36,9 @@ class Platform {
   // Runs the command interpreter with "/c" and the text; waits; returns its
   // exit code, or -1 when no interpreter could be started.
   virtual int run_interpreter(std::string_view text) = 0;
+  // Whether run_interpreter hands the text to an NT command interpreter
+  // (cmd.exe), where an internal command that succeeds resets ERRORLEVEL.
+  virtual bool interpreter_is_nt() = 0;
   // Where the compile steps are in the batch file that run_interpreter runs
   // next; the built-in interpreter may run them side by side (TRELK_JOBS),
   // another command interpreter knows nothing of them.

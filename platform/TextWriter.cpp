@@ -15,6 +15,7 @@ void TextWriter::write(std::string_view text) {
   out.reserve(text.size() + 8);
   std::size_t from = 0;
   for (; lf != std::string_view::npos; lf = text.find('\n', from)) {
+    ++lines_;
     out.append(text.substr(from, lf - from));
     out.append("\r\n");
     from = lf + 1;

@@ -13,12 +13,17 @@ class TextWriter {
   void write(std::string_view text);
   // Appends one character (same translation).
   void put(char c) { write(std::string_view(&c, 1)); }
+  // How many line ends were written so far: the number of the line being written, from 0.
+  std::size_t lines() const { return lines_; }
   // Flushes and closes; false when the data could not be stored. Idempotent.
   virtual bool close() = 0;
 
  protected:
   // Receives the already translated bytes.
   virtual void write_raw(std::string_view bytes) = 0;
+
+ private:
+  std::size_t lines_ = 0;
 };
 
 }  // namespace platform

@@ -8,6 +8,8 @@ packages=(cmake g++ make libgtest-dev)
 [ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(gcc)
 # The Debian package: no GoogleTest; dpkg-shlibdeps and file find its dependencies; man reads its pages.
 [ "${1:-}" = "--package" ] && packages=(cmake g++ make dpkg-dev file man-db)
+# The Windows cross build and its tests under Wine (tools/wine-test.sh); the GoogleTest sources come with libgtest-dev.
+if [ "${1:-}" = "--windows" ]; then packages+=(g++-mingw-w64-x86-64-posix wine wine64); fi
 # The fuzz targets (fuzz/run.sh) need clang and its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()

@@ -14,7 +14,6 @@ class Output;
 // A DOS program to run, as one command line of a batch file names it.
 struct DosProgram {
   std::string host_path;  // the .COM or .EXE file
-  std::string name;       // the command word as written, for messages
   std::string tail;       // the command tail as written, redirections taken out
   int in_fd = -1;         // the line's "<" file; -1: an empty input
 };

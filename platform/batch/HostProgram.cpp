@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <memory>
 
 #include "platform/ChildProcesses.h"
 #include "platform/DosPath.h"
@@ -158,11 +160,76 @@ StartedProgram start_host_program(const std::string& host_path, const std::vecto
   return started;
 }
 
+namespace {
+
+// The controlling terminal, opened for as long as a program may need it.
+class Terminal {
+ public:
+  Terminal() : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+  ~Terminal() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool present() const { return fd_ >= 0; }
+  // Whether this process's group is in the terminal's foreground.
+  bool held() const { return fd_ >= 0 && ::tcgetpgrp(fd_) == ::getpgrp(); }
+  // Puts a process group in the foreground; from the background that is
+  // only allowed with SIGTTOU held back.
+  void give(pid_t group) const {
+    sigset_t ttou;
+    sigset_t before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::pthread_sigmask(SIG_BLOCK, &ttou, &before);
+    ::tcsetpgrp(fd_, group);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
 ProgramResult wait_host_program(const StartedProgram& program) {
   ProgramResult result;
   if (program.pid <= 0) return result;
   int status = 0;
-  while (::waitpid(program.pid, &status, 0) < 0 && errno == EINTR) {
+  std::unique_ptr<Terminal> terminal;  // once the program was given the terminal
+  for (;;) {
+    if (::waitpid(program.pid, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (!WIFSTOPPED(status)) break;
+    int sig = WSTOPSIG(status);
+    if (sig == SIGTTIN || sig == SIGTTOU) {
+      // Outside TRELK's process group, a program that reads the console (or
+      // writes to it under "stty tostop") is stopped: it gets the terminal,
+      // as a shell gives it to the job in the foreground, and goes on. When
+      // TRELK itself is in the background, it stops as well until brought back.
+      if (terminal) continue;  // stopped again with the terminal in its hands: not ours to undo
+      auto tty = std::make_unique<Terminal>();
+      if (!tty->present()) continue;  // nothing to give: it stays stopped, as it would in a shell
+      if (!tty->held()) ::kill(::getpid(), sig);
+      if (!tty->held()) continue;
+      tty->give(program.pid);
+      terminal = std::move(tty);
+      ::kill(-program.pid, SIGCONT);
+    } else if (sig == SIGTSTP && terminal) {
+      // Ctrl-Z while the program held the terminal: the whole run stops, and goes on together.
+      terminal->give(::getpgrp());
+      ::kill(::getpid(), SIGTSTP);
+      terminal->give(program.pid);
+      ::kill(-program.pid, SIGCONT);
+    }
+  }
+  if (terminal) {
+    terminal->give(::getpgrp());
+    // Ctrl-C reached only the program while it held the terminal: it was meant for the whole run.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ::kill(::getpid(), SIGINT);
   }
   child_ended(program.pid);
   result.started = true;

@@ -9,8 +9,8 @@ namespace platform::batch {
 
 void Output::write_all(std::string_view data) const {
   if (kind_ == Kind::Null || data.empty()) return;
-  if (buffer_ != nullptr) {
-    buffer_->append(data);
+  if (sink_ != nullptr) {
+    sink_->append(data);
     return;
   }
   if (kind_ == Kind::Console) {

@@ -4,10 +4,17 @@
 
 namespace platform::batch {
 
+// Receives the bytes of a captured output, in the form they will take.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void append(std::string_view bytes) = 0;
+};
+
 // Where a command's output goes: the console (standard output, host line
 // ends), a redirected file (DOS text: CR LF, as DOS writes it), or NUL. A
-// captured output is held in a buffer, in the form it will take on the
-// console or in the file, until it is written out whole.
+// captured output goes to a sink, in the form it will take on the console
+// or in the file, and is written out whole later.
 class Output {
  public:
   enum class Kind { Console, File, Null };
@@ -15,8 +22,8 @@ class Output {
   static Output console() { return Output(Kind::Console, -1); }
   static Output null() { return Output(Kind::Null, -1); }
   static Output file(int fd) { return Output(Kind::File, fd); }
-  // Console or file output held in a buffer that outlives the Output.
-  static Output captured(Kind as, std::string* buffer) { return Output(as, -1, buffer); }
+  // Console or file output held by a sink that outlives the Output.
+  static Output captured(Kind as, OutputSink* sink) { return Output(as, -1, sink); }
 
   // Writes one line and its line end. On the console a text made only of
   // backspaces (the spacer "Echo " + byte 8) shows as the empty line it is.
@@ -31,15 +38,15 @@ class Output {
   Kind kind() const { return kind_; }
   // The file descriptor of a redirected file; -1 otherwise (also when captured).
   int fd() const { return fd_; }
-  // The buffer of a captured output, or null.
-  std::string* buffer() const { return buffer_; }
+  // The sink of a captured output, or null.
+  OutputSink* sink() const { return sink_; }
 
  private:
-  Output(Kind kind, int fd, std::string* buffer = nullptr) : kind_(kind), fd_(fd), buffer_(buffer) {}
+  Output(Kind kind, int fd, OutputSink* sink = nullptr) : kind_(kind), fd_(fd), sink_(sink) {}
   void write_all(std::string_view data) const;
   Kind kind_;
   int fd_;
-  std::string* buffer_;
+  OutputSink* sink_;
 };
 
 }  // namespace platform::batch

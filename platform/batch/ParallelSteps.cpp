@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -48,15 +49,22 @@ bool may_run_beside_others(Session& session, const BatchFrame& frame, const Step
 
 // Shows what a step wrote, as it would have appeared had it run alone.
 void show(Session& session, StepCapture& capture) {
-  Output::console().raw(capture.console);
-  for (const auto& [host_path, data] : capture.appends) {
-    int fd = open_host_output(host_path, true, 0666);
-    if (fd < 0) continue;  // the file went away since the step opened it: lost, as on a full disk
-    write_host_fd(fd, data);
-    ::close(fd);
-    session.paths().note_created(host_path);
+  for (const auto& [fd, bytes] : capture.console()) {
+    if (fd == 1) {
+      Output::console().raw(bytes);
+    } else {
+      std::fflush(stdout);
+      write_host_fd(fd, bytes);
+    }
   }
-  capture = StepCapture();
+  for (const StepCapture::FileAppend& f : capture.appends()) {
+    int fd = open_host_output(f.host_path, true, 0666);
+    if (fd < 0) continue;  // the file went away since the step opened it: lost, as on a full disk
+    write_host_fd(fd, f.data);
+    ::close(fd);
+    session.paths().note_created(f.host_path);
+  }
+  capture.clear();
 }
 
 }  // namespace

@@ -71,25 +71,20 @@ constexpr const char* SIDE_BY_SIDE_COMMANDS[] = {
 // running), read back once the program has ended.
 class ProgramCapture {
  public:
-  // Sets the streams' output and error for out (the line's output) and
-  // console (the session's console); nothing when neither is captured.
-  ProgramCapture(const Output& out, const Output& console, ProgramStreams& streams)
-      : out_(out), console_(console) {
+  // Sets the streams' output for out (the line's output) and their error
+  // output for err (a step's captured standard error; null: not captured).
+  ProgramCapture(const Output& out, OutputSink* err, ProgramStreams& streams) : out_(out), err_(err) {
     if (out.kind() == Output::Kind::Null) {
       streams.out_null = true;
-    } else if (out.buffer() != nullptr) {
+    } else if (out.sink() != nullptr) {
       out_fd_ = memory_file();
       streams.out_fd = out_fd_;
     } else if (out.kind() == Output::Kind::File) {
       streams.out_fd = out.fd();
     }
-    if (console.buffer() == nullptr) return;
-    if (out.buffer() == console.buffer()) {
-      streams.err_fd = out_fd_;  // both on the console: one stream, in the order written
-    } else {
-      err_fd_ = memory_file();
-      streams.err_fd = err_fd_;
-    }
+    if (err == nullptr) return;
+    err_fd_ = memory_file();
+    streams.err_fd = err_fd_;
   }
   ~ProgramCapture() {
     for (int fd : {out_fd_, err_fd_})
@@ -98,10 +93,10 @@ class ProgramCapture {
   ProgramCapture(const ProgramCapture&) = delete;
   ProgramCapture& operator=(const ProgramCapture&) = delete;
 
-  // Hands what the program wrote to the outputs.
+  // Hands what the program wrote to the outputs: standard output first.
   void collect() {
     if (out_fd_ >= 0) out_.raw(contents(out_fd_));
-    if (err_fd_ >= 0) console_.raw(contents(err_fd_));
+    if (err_fd_ >= 0) err_->append(contents(err_fd_));
   }
 
  private:
@@ -120,7 +115,7 @@ class ProgramCapture {
   }
 
   Output out_;
-  Output console_;
+  OutputSink* err_;
   int out_fd_ = -1;
   int err_fd_ = -1;
 };
@@ -136,9 +131,10 @@ Session::Session(Session& parent, StepCapture& capture, ProgramWait& wait)
       env_(parent.env_),
       errorlevel_(parent.errorlevel_),
       echo_on_(parent.echo_on_),
-      console_(Output::captured(Output::Kind::Console, &capture.console)),
+      console_(Output::captured(Output::Kind::Console, capture.console_out())),
       out_(console_),
       capture_(&capture),
+      err_sink_(capture.console_err()),
       wait_(&wait),
       call_depth_(parent.call_depth_) {
   null_in_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -447,7 +443,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
     return;
   }
   if (is_dos_program(found->host_path)) {
-    DosProgram program{found->host_path, word, std::string(rest), in_fd_};
+    DosProgram program{found->host_path, std::string(rest), in_fd_};
     errorlevel_ = make_dos_program_runner()->run(paths_, program, env_, out_);
     return;
   }
@@ -455,7 +451,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
   for (const std::string& a : split_words(rest)) arguments.push_back(host_argument(paths_, a));
   ProgramStreams streams;
   streams.in_fd = in_fd_;
-  ProgramCapture capture(out_, console_, streams);
+  ProgramCapture capture(out_, err_sink_, streams);
   ProgramResult r = wait_->wait(start_host_program(found->host_path, arguments, env_, streams));
   capture.collect();
   paths_.revalidate();

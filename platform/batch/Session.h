@@ -18,7 +18,7 @@ class HostPaths;
 namespace platform::batch {
 
 struct Redirections;
-struct StepCapture;
+class StepCapture;
 
 // One batch file being run: its lines, its labels and its parameters.
 struct BatchFrame {
@@ -111,6 +111,7 @@ class Session {
   Output console_ = Output::console();  // CON: the console, or a step's captured console
   Output out_ = Output::console();
   StepCapture* capture_ = nullptr;      // a step's held-back output, or none
+  OutputSink* err_sink_ = nullptr;      // a step's programs' standard error, or none (not captured)
   PlainWait plain_wait_;
   ProgramWait* wait_ = &plain_wait_;
   CompileSteps steps_;                  // of the batch file that text names

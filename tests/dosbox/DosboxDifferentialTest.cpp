@@ -170,8 +170,9 @@ class DosboxDifferential : public ::testing::TestWithParam<Scenario> {
     write_file(snap, "#!/bin/sh\ncp -a . '" + top.at("plan") + "'\n");
     ASSERT_EQ(::chmod(snap.c_str(), 0755), 0);
     std::string command = "cd '" + gen + "' && COMSPEC='" + snap + "' '" + TRELK_EXE + "'";
-    for (const std::string& flag : s.flags) command += " " + flag;
-    command += " /!Z > '" + top.at("trelk.log") + "' 2>&1";
+    // Every argument quoted: a flag text must reach TRELK as written, not as a glob.
+    for (const std::string& flag : s.flags) command += " '" + flag + "'";
+    command += " '/!Z' > '" + top.at("trelk.log") + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << read_file(top.at("trelk.log")).value_or("");
     ASSERT_TRUE(fs::exists(top.at("plan/TRELKPER.BAT"))) << read_file(top.at("trelk.log")).value_or("");
   }

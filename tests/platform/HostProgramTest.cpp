@@ -2,7 +2,10 @@
 // process group it runs in, so that a signal ending TRELK can reach it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -98,6 +101,37 @@ TEST_F(HostProgram, RunningChildGetsTheSignalPassedOn) {
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 128 + SIGTERM);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+}
+
+TEST_F(HostProgram, AProgramThatReadsTheConsoleGetsTheTerminal) {
+  // A session of its own on a pseudo-terminal, as an interactive TRELK would
+  // have; the program, in its own process group, reads a line typed there.
+  std::string reader = make("reader", "#!/bin/sh\nread line\necho \"got $line\"\n");
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  std::string slave = ::ptsname(master);
+  std::string out = dir.at("OUT.TXT");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(20);  // a program left stopped for good would hang the test
+    ::setsid();
+    int tty = ::open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+    if (tty < 0) ::_exit(100);
+    ::dup2(tty, 0);
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    auto r = run_host_program(reader, {}, Environment::from_host(), -1, fd, false);
+    // The terminal is back with this process once the program ended.
+    ::_exit(r.started && r.exit_code == 0 && ::tcgetpgrp(0) == ::getpgrp() ? 0 : 101);
+  }
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::write(master, "hello\n", 6), 6);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(output(), "got hello\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/CompileSteps.h"
+
 namespace trelk {
 
 // The current step's source as directory, base name and extension.
@@ -11,6 +13,7 @@ struct CompileStepState {
   std::string name;
   std::string ext;
   std::string clp_ext;  // the members' extension while the step compiles a CLP sequence
+  platform::CompileSteps written;  // the lines of every step in the batch file, for the interpreter
   // The object files the batch file's compile steps write, in batch order:
   // the one a step was writing when an interrupt cut it short is removed.
   struct Object {

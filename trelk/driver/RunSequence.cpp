@@ -216,6 +216,7 @@ int decide_outcome(RunState& rs) {
   for (const auto& object : rs.step.objects) before.push_back(stamp_of(rs, object.path));
   const bool overlapping = steps_may_overlap(rs);
   FailureWatch failures(rs);
+  rs.os.set_compile_steps(rs.step.written);
   const int exit_code = rs.os.run_interpreter("TRELKPER");
   if (const int sig = rs.os.interrupt_signal(); sig != 0) {
     remove_interrupted_objects(rs, before, overlapping);

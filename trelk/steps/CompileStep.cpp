@@ -7,6 +7,7 @@
 #include "trelk/core/LineReader.h"
 #include "trelk/core/ObjectDirectory.h"
 #include "trelk/core/SpacerLine.h"
+#include "trelk/steps/ErrorMarker.h"
 
 namespace trelk {
 
@@ -40,7 +41,7 @@ void clipper_step(RunState& rs) {
   text += rs.flags.redirect_compile ? ">>.\\TRELK.OUT\n" : "\n";
 
   if (!syntax) {
-    text += "If ERRORLEVEL 1 Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:\n";
+    text += "If ERRORLEVEL 1 " + std::string(error_marker_command(rs)) + "\n";
     text += "If ERRORLEVEL 1 Erase " + (places_object ? object_dir : std::string(".")) + "\\" +
             name + ".OBJ >NUL:\n";
     // A Clipper that cannot place its object makes it here; move it over.
@@ -94,7 +95,10 @@ std::string step_banner(const RunState& rs, bool checking_syntax) {
   return line;
 }
 
-void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
+namespace {
+
+// Writes the lines of one step.
+void write_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
   write_batch(rs, SPACER_LINE);
   // Whatever the step runs, its banner names this object as what it makes.
   if (!rs.flags.syntax_only) {
@@ -130,6 +134,16 @@ void compile_step(RunState& rs, std::string_view dir, std::string_view name, std
     return;
   }
   report_error(rs, compose("No %s found for current extension: %s", {"EXT", selecting}));
+}
+
+}  // namespace
+
+void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
+  // The step's lines are noted so that the interpreter can run steps side by side.
+  const std::size_t first = rs.run.batch_stream ? rs.run.batch_stream->lines() : 0;
+  write_step(rs, dir, name, ext);
+  const std::size_t end = rs.run.batch_stream ? rs.run.batch_stream->lines() : 0;
+  if (end > first) rs.step.written.push_back({first, end - 1});
 }
 
 }  // namespace trelk

@@ -9,6 +9,7 @@
 #include "trelk/core/LineReader.h"
 #include "trelk/core/NameParts.h"
 #include "trelk/core/MacroExpansion.h"
+#include "trelk/steps/ErrorMarker.h"
 #include "trelk/steps/MacroText.h"
 
 namespace trelk {
@@ -110,8 +111,7 @@ void evaluate_star_macro(RunState& rs) {
     report_macro_error(rs, "Macro error.  ERRORLEVEL number out of range.");
     return;
   }
-  rs.macro.value = std::string(STAR_PREFIX) + std::to_string(n) +
-                   " Copy .\\TKDUMM.TK$ .\\TKDUMMY.TK$ >NUL:";
+  rs.macro.value = std::string(STAR_PREFIX) + std::to_string(n) + " " + std::string(error_marker_command(rs));
   rs.macro.suppress_redirect = true;
   rs.macro.force_redirect = false;
   rs.macro.star_used = true;

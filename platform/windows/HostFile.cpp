@@ -1,0 +1,161 @@
+// Windows twin of platform/HostFile.cpp: the same contract, with Win32 handles
+// for reading and the C runtime's descriptors (opened in binary mode by their
+// owners) for writing.
+#include "platform/HostFile.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/DosPath.h"
+
+namespace platform {
+
+std::optional<std::string> read_host_file(const std::string& host_path) {
+  // Not inheritable (no security attributes): a program started meanwhile
+  // gets no copy of the handle.
+  HANDLE file = ::CreateFileA(host_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string data;
+  LARGE_INTEGER size;
+  if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) && size.QuadPart > 0)
+    data.reserve(static_cast<std::size_t>(size.QuadPart));
+  std::vector<char> chunk(1 << 16);
+  while (true) {
+    DWORD got = 0;
+    if (!::ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+      // A pipe whose writer closed ends the data like the end of a file.
+      if (::GetLastError() == ERROR_BROKEN_PIPE) break;
+      ::CloseHandle(file);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    data.append(chunk.data(), got);
+  }
+  ::CloseHandle(file);
+  return data;
+}
+
+bool write_host_fd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    unsigned int part = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(bytes.size());
+    int n = ::_write(fd, bytes.data(), part);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool is_own_file_name(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  std::string name = dos_upper(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  // DOS ignores trailing periods: "TRELK.OUT." is TRELK.OUT.
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  if (name == "TKDUMM.TK$" || name == "TKDUMMY.TK$" || name == "TRELK.OUT") return true;
+  return name == "TRELKPER" || name.rfind("TRELKPER.", 0) == 0;
+}
+
+namespace {
+
+// What stands under a name: nothing, a file, a link (a symbolic link or
+// another reparse point to a file), or something else (a directory, a
+// directory link, a device).
+enum class Standing { none, file, link, other };
+
+Standing standing(const std::string& host_path) {
+  DWORD a = ::GetFileAttributesA(host_path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return Standing::none;
+  if ((a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return Standing::other;
+  if ((a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Standing::link;
+  return Standing::file;
+}
+
+// A C runtime descriptor for a handle opened for writing; -1 (the handle
+// closed) when the runtime has no slot left.
+int descriptor(HANDLE h, int flags) {
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = ::GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+    return -1;
+  }
+  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
+  if (fd < 0) ::CloseHandle(h);
+  return fd;
+}
+
+// Opens for appending: the handle may only append, so that a program that
+// inherits it writes at the end of the file whatever its own idea of the
+// position, as O_APPEND makes it on POSIX. own_name: a link is not followed.
+HANDLE open_for_append(const std::string& host_path, bool own_name) {
+  DWORD flags = FILE_ATTRIBUTE_NORMAL | (own_name ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  return ::CreateFileA(host_path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_ALWAYS, flags, nullptr);
+}
+
+}  // namespace
+
+// The handles made here have no security attributes, so programs started
+// meanwhile do not inherit them; Windows has no mode bits to give.
+int create_fresh_host_file(const std::string& host_path, mode_t) {
+  switch (standing(host_path)) {
+    case Standing::other:
+      errno = EEXIST;
+      return -1;
+    case Standing::file:
+    case Standing::link:
+      if (!::DeleteFileA(host_path.c_str())) {
+        errno = EACCES;
+        return -1;
+      }
+      break;
+    case Standing::none:
+      break;
+  }
+  // CREATE_NEW: should anything take the name in between, this fails rather
+  // than writing into what the other put there.
+  HANDLE h = ::CreateFileA(host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  return descriptor(h, _O_WRONLY);
+}
+
+int open_host_output(const std::string& host_path, bool append, mode_t mode) {
+  if (!is_own_file_name(host_path)) {
+    if (append) return descriptor(open_for_append(host_path, false), _O_WRONLY | _O_APPEND);
+    HANDLE h = ::CreateFileA(host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    return descriptor(h, _O_WRONLY);
+  }
+  if (!append) return create_fresh_host_file(host_path, mode);
+  Standing now = standing(host_path);
+  if (now == Standing::link) return create_fresh_host_file(host_path, mode);
+  if (now == Standing::other) {  // a directory or device under our name: not ours to write
+    errno = EEXIST;
+    return -1;
+  }
+  HANDLE h = open_for_append(host_path, true);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A link put there since the look: replaced, never followed.
+    ::CloseHandle(h);
+    return create_fresh_host_file(host_path, mode);
+  }
+  return descriptor(h, _O_WRONLY | _O_APPEND);
+}
+
+bool remove_partial_host_file(const std::string& host_path) {
+  switch (standing(host_path)) {
+    case Standing::none:
+      return true;
+    case Standing::file:
+      return ::DeleteFileA(host_path.c_str()) != 0;
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,235 @@
+// Windows twin of platform/HostPlatform.cpp: the same services on Win32.
+#include "platform/HostPlatform.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/BatchInterpreter.h"
+#include "platform/DosPath.h"
+#include "platform/HostCreationWatch.h"
+#include "platform/HostFile.h"
+#include "platform/HostPaths.h"
+#include "platform/InterpreterKind.h"
+#include "platform/InterruptSignal.h"
+#include "platform/batch/ProgramSearch.h"
+#include "platform/windows/WindowsProcess.h"
+
+namespace platform {
+
+namespace {
+
+// A file opened for writing; remembers any failed write so that close() can
+// report lost data instead of pretending success.
+class HostWriter : public TextWriter {
+ public:
+  HostWriter(HostPaths& paths, std::string host_path, std::FILE* file)
+      : paths_(paths), host_path_(std::move(host_path)), file_(file) {}
+  ~HostWriter() override { close(); }
+
+  bool close() override {
+    if (file_ == nullptr) return ok_;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) ok_ = false;
+    if (std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    paths_.note_written(host_path_);
+    return ok_;
+  }
+
+ protected:
+  void write_raw(std::string_view bytes) override {
+    if (file_ == nullptr || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+  }
+
+ private:
+  HostPaths& paths_;
+  std::string host_path_;
+  std::FILE* file_;
+  bool ok_ = true;
+};
+
+// The directory lock: a named mutex for the current directory's full path.
+// Named objects are the system's and go with the process however it ends
+// (an abandoned mutex counts as free), and no lock file is left behind.
+// It keeps runs on this machine apart, not runs of two machines on a share.
+class WindowsDirectoryLock : public DirectoryLock {
+ public:
+  explicit WindowsDirectoryLock(HANDLE mutex) : mutex_(mutex) {}
+  ~WindowsDirectoryLock() override {
+    if (mutex_ != nullptr) {
+      ::ReleaseMutex(mutex_);
+      ::CloseHandle(mutex_);
+    }
+  }
+
+ private:
+  HANDLE mutex_;
+};
+
+// The name of the mutex for a directory: a hash of its upper-cased full path
+// (a name may not hold "\" and is short).
+std::string lock_name() {
+  char here[MAX_PATH * 4];
+  DWORD n = ::GetFullPathNameA(".", sizeof here, here, nullptr);
+  std::string dir = n > 0 && n < sizeof here ? dos_upper(std::string_view(here, n)) : std::string(".");
+  std::uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : dir) hash = (hash ^ (c == '/' ? '\\' : c)) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "TRELK-directory-%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+}  // namespace
+
+HostPlatform::HostPlatform() : paths_(std::make_unique<HostPaths>()) {}
+HostPlatform::~HostPlatform() = default;
+
+std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return nullptr;
+  auto data = read_host_file(*host);
+  if (!data) return nullptr;
+  return std::make_unique<TextReader>(*data);
+}
+
+std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
+  auto host = paths_->resolve_for_create(dos_path);
+  if (!host) return nullptr;
+  // Every file made here is one of TRELK's or TRELKCON's own: made fresh,
+  // never written through a link or into whatever else bears the name; in
+  // binary, so that the CR LF ends the writer makes are the file's bytes.
+  int fd = create_fresh_host_file(*host, 0666);
+  if (fd < 0) {
+    paths_->note_removed(*host);  // the old entry may be gone even so
+    return nullptr;
+  }
+  std::FILE* file = ::_fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::_close(fd);
+    ::DeleteFileA(host->c_str());
+    paths_->note_removed(*host);
+    return nullptr;
+  }
+  paths_->note_created(*host);
+  return std::make_unique<HostWriter>(*paths_, *host, file);
+}
+
+std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return std::nullopt;
+  return paths_->stamp(*host);
+}
+
+bool HostPlatform::remove(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return false;
+  if (!::DeleteFileA(host->c_str())) return false;
+  paths_->note_removed(*host);
+  return true;
+}
+
+bool HostPlatform::rename(std::string_view from, std::string_view to) {
+  auto source = paths_->resolve_file(from);
+  if (!source) return false;
+  if (paths_->resolve_existing(to)) return false;
+  auto target = paths_->resolve_for_create(to);
+  if (!target) return false;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists,
+  // however it came to exist since the check above.
+  if (!::MoveFileExA(source->c_str(), target->c_str(), 0)) return false;
+  paths_->note_removed(*source);
+  paths_->note_created(*target);
+  return true;
+}
+
+std::optional<std::string> HostPlatform::get_env(std::string_view name) {
+  std::string key(name);
+  if (key.empty() || key.find('=') != std::string::npos) return std::nullopt;
+  std::string value(256, '\0');
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    DWORD n = ::GetEnvironmentVariableA(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < value.size()) {
+      value.resize(n);
+      return value;
+    }
+    value.resize(n);
+  }
+}
+
+// COMSPEC (Windows always sets it), else COMMAND.COM along PATH.
+std::optional<std::string> HostPlatform::interpreter_program() {
+  if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty())
+    if (auto program = paths_->resolve_file(*comspec)) return program;
+  if (auto path = get_env("PATH"))
+    for (const auto& dir : batch::path_directories(*path))
+      if (auto program = paths_->resolve_file(dir + "\\COMMAND.COM")) return program;
+  return std::nullopt;
+}
+
+int HostPlatform::run_interpreter(std::string_view text) {
+  std::optional<std::string> program = interpreter_program();
+  CompileSteps steps = std::move(steps_);
+  steps_.clear();
+  std::fflush(stdout);
+  int result;
+  if (program) {
+    std::string line = windows::program_word(*program) + " /c " + std::string(text);
+    windows::ProcessResult r =
+        windows::run_process(*program, line, nullptr, ::GetStdHandle(STD_INPUT_HANDLE),
+                             ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
+    result = r.started ? static_cast<int>(r.exit_code & 0x7fffffff) : -1;
+  } else {
+    result = run_builtin_interpreter(*paths_, text, steps);
+  }
+  std::fflush(stdout);
+  paths_->revalidate();
+  return result;
+}
+
+bool HostPlatform::interpreter_is_nt() {
+  std::optional<std::string> program = interpreter_program();
+  return program && is_nt_interpreter(*program, true);
+}
+
+bool HostPlatform::interpreter_is_builtin() { return !interpreter_program(); }
+
+std::unique_ptr<CreationWatch> HostPlatform::watch_current_directory() {
+  return std::make_unique<HostCreationWatch>();
+}
+
+void HostPlatform::print(std::string_view text) {
+  // Standard output is in the C runtime's text mode: each '\n' goes out as CR LF.
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::unique_ptr<DirectoryLock> HostPlatform::lock_directory() {
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, lock_name().c_str());
+  // No named objects to be had: a lock that holds nothing, as on a file
+  // system that cannot lock.
+  if (mutex == nullptr) return std::make_unique<WindowsDirectoryLock>(nullptr);
+  DWORD waited = ::WaitForSingleObject(mutex, static_cast<DWORD>(lock_wait_.count()));
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return std::make_unique<WindowsDirectoryLock>(mutex);
+  ::CloseHandle(mutex);
+  return nullptr;
+}
+
+void HostPlatform::catch_interrupts() { platform::catch_interrupts(); }
+
+int HostPlatform::interrupt_signal() { return platform::interrupt_signal(); }
+
+bool HostPlatform::is_host_directory(std::string_view host_path) {
+  std::string path(host_path);
+  DWORD a = ::GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace platform

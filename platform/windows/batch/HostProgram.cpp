@@ -1,0 +1,96 @@
+// Windows twin of platform/batch/HostProgram.cpp. A Windows program reads
+// one command line, in the same spelling DOS uses, so arguments pass as
+// written; the program starts through CreateProcess with the line's redirected
+// handles and the interpreter's copy of the environment.
+#include "platform/batch/HostProgram.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/DosPath.h"
+#include "platform/batch/Environment.h"
+#include "platform/windows/WindowsProcess.h"
+
+namespace platform::batch {
+
+std::string host_argument(HostPaths&, std::string_view argument) { return std::string(argument); }
+
+namespace {
+
+// The environment block CreateProcess takes: "NAME=value" texts, each ended
+// by a NUL, sorted by name ignoring letter case as Windows keeps them, and a
+// final NUL.
+std::string environment_block(const Environment& env) {
+  std::vector<std::string> texts = env.to_strings();
+  std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
+    std::string_view na(a.data(), a.find('='));
+    std::string_view nb(b.data(), b.find('='));
+    return dos_upper(na) < dos_upper(nb);
+  });
+  std::string block;
+  for (const std::string& t : texts) {
+    block += t;
+    block.push_back('\0');
+  }
+  if (texts.empty()) block.push_back('\0');
+  block.push_back('\0');
+  return block;
+}
+
+// The Win32 handle behind a C runtime descriptor; `fallback` for -1.
+HANDLE handle_of(int fd, HANDLE fallback) {
+  if (fd < 0) return fallback;
+  intptr_t h = ::_get_osfhandle(fd);
+  return h == -1 ? nullptr : reinterpret_cast<HANDLE>(h);
+}
+
+}  // namespace
+
+StartedProgram start_host_program(const std::string& host_path, const std::vector<std::string>& arguments,
+                                  const Environment& env, const ProgramStreams& streams) {
+  StartedProgram started;
+  std::string ext = dos_upper(split_path(host_path).extension);
+  // CreateProcess starts .EXE and .COM files; anything else is no Windows program.
+  if (ext != ".EXE" && ext != ".COM") return started;
+  std::string line = windows::program_word(host_path);
+  for (const std::string& a : arguments) line += " " + a;
+  std::string block = environment_block(env);
+  HANDLE null_device = INVALID_HANDLE_VALUE;
+  HANDLE out = handle_of(streams.out_fd, ::GetStdHandle(STD_OUTPUT_HANDLE));
+  if (streams.out_null) {
+    null_device = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    out = null_device;
+  }
+  windows::StartedProcess p = windows::start_process(
+      host_path, line, block.c_str(), handle_of(streams.in_fd, ::GetStdHandle(STD_INPUT_HANDLE)), out,
+      handle_of(streams.err_fd, ::GetStdHandle(STD_ERROR_HANDLE)));
+  if (null_device != INVALID_HANDLE_VALUE) ::CloseHandle(null_device);
+  started.pid = static_cast<int>(p.pid);
+  return started;
+}
+
+ProgramResult wait_host_program(const StartedProgram& program) {
+  ProgramResult result;
+  if (program.pid <= 0) return result;
+  windows::ProcessResult r = windows::wait_process(windows::StartedProcess{static_cast<DWORD>(program.pid)});
+  if (!r.started) return result;
+  result.started = true;
+  // ERRORLEVEL holds a byte: a larger code (a crash's 0xC0000005 among them)
+  // counts as the highest failure, never as the success its low byte may be.
+  result.exit_code = r.exit_code > 255 ? 255 : static_cast<int>(r.exit_code);
+  return result;
+}
+
+ProgramResult run_host_program(const std::string& host_path, const std::vector<std::string>& arguments,
+                               const Environment& env, int in_fd, int out_fd, bool out_null) {
+  ProgramStreams streams;
+  streams.in_fd = in_fd;
+  streams.out_fd = out_fd;
+  streams.out_null = out_null;
+  return wait_host_program(start_host_program(host_path, arguments, env, streams));
+}
+
+}  // namespace platform::batch

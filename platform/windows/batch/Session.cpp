@@ -1,0 +1,507 @@
+// Windows twin of platform/batch/Session.cpp: the same interpreter; the
+// directory to go back to is kept by name, redirections open C runtime
+// descriptors in binary mode that programs started meanwhile do not inherit,
+// and a step's captured program output goes to a temporary file that is
+// deleted when closed.
+#include "platform/batch/Session.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/DosPath.h"
+#include "platform/HostFile.h"
+#include "platform/HostPaths.h"
+#include "platform/InterruptSignal.h"
+#include "platform/batch/DosProgramRunner.h"
+#include "platform/batch/FilePattern.h"
+#include "platform/batch/HostProgram.h"
+#include "platform/batch/LineText.h"
+#include "platform/batch/ProgramSearch.h"
+#include "platform/batch/StepCapture.h"
+
+namespace platform::batch {
+
+namespace {
+
+// Deeper Call chains are taken for a batch file that calls itself without end.
+constexpr int MAX_CALL_DEPTH = 64;
+// More If commands in one line than a step is looked into for.
+constexpr int MAX_IF_NESTING = 64;
+
+using Handler = void (Session::*)(std::string_view);
+
+// COMMAND.COM's internal commands that this interpreter carries out.
+constexpr const char* INTERNAL_COMMANDS[] = {
+    "REM",  "FOR", "ECHO",   "IF", "GOTO",  "CALL", "SET",   "PAUSE", "SHIFT", "EXIT", "COPY", "ERASE",
+    "DEL", "TYPE", "REN", "RENAME", "CD", "CHDIR", "MD", "MKDIR", "RD", "RMDIR", "PATH",
+};
+
+// The internal command a line starts with: its upper-case name and the text
+// behind the name. "ECHO.", "CD..", "CD\", "COPY/B" and "PATH=X" name
+// internal commands too: a name followed directly by one of ".\/:+=;" ends there.
+struct Dispatch {
+  std::string name;  // empty when the line names a program
+  std::string_view rest;
+};
+
+Dispatch find_internal(std::string_view text) {
+  text = trim_left(text);
+  std::size_t end = 0;
+  while (end < text.size() && !is_blank(text[end])) ++end;
+  std::string word = dos_upper(text.substr(0, end));
+  for (std::string_view name : INTERNAL_COMMANDS)
+    if (word == name) return {std::string(name), text.substr(end)};
+  for (std::string_view name : INTERNAL_COMMANDS) {
+    if (word.size() > name.size() && word.compare(0, name.size(), name) == 0 &&
+        std::string_view(".\\/:+=;").find(word[name.size()]) != std::string_view::npos)
+      return {std::string(name), text.substr(name.size())};
+  }
+  return {{}, text};
+}
+
+// Internal commands a step run beside others may use: they change nothing
+// but files and the step's own ERRORLEVEL and output.
+constexpr const char* SIDE_BY_SIDE_COMMANDS[] = {
+    "REM", "ECHO", "IF", "COPY", "ERASE", "DEL", "TYPE", "REN", "RENAME", "MD", "MKDIR", "RD", "RMDIR",
+};
+
+// A program's output that its session captures: each captured stream goes to
+// a memory file of its own (a pipe could be held open by a program it left
+// running), read back once the program has ended.
+class ProgramCapture {
+ public:
+  // Sets the streams' output and error for out (the line's output) and
+  // console (the session's console); nothing when neither is captured.
+  ProgramCapture(const Output& out, const Output& console, ProgramStreams& streams)
+      : out_(out), console_(console) {
+    if (out.kind() == Output::Kind::Null) {
+      streams.out_null = true;
+    } else if (out.buffer() != nullptr) {
+      out_fd_ = memory_file();
+      streams.out_fd = out_fd_;
+    } else if (out.kind() == Output::Kind::File) {
+      streams.out_fd = out.fd();
+    }
+    if (console.buffer() == nullptr) return;
+    if (out.buffer() == console.buffer()) {
+      streams.err_fd = out_fd_;  // both on the console: one stream, in the order written
+    } else {
+      err_fd_ = memory_file();
+      streams.err_fd = err_fd_;
+    }
+  }
+  ~ProgramCapture() {
+    for (int fd : {out_fd_, err_fd_})
+      if (fd >= 0) ::_close(fd);
+  }
+  ProgramCapture(const ProgramCapture&) = delete;
+  ProgramCapture& operator=(const ProgramCapture&) = delete;
+
+  // Hands what the program wrote to the outputs.
+  void collect() {
+    if (out_fd_ >= 0) out_.raw(contents(out_fd_));
+    if (err_fd_ >= 0) console_.raw(contents(err_fd_));
+  }
+
+ private:
+  // A file that lives only while it is open, mostly in memory.
+  static int memory_file() {
+    static std::atomic<unsigned> serial{0};
+    char dir[MAX_PATH + 1];
+    DWORD n = ::GetTempPathA(sizeof dir, dir);
+    if (n == 0 || n > MAX_PATH) return -1;
+    std::string path = std::string(dir) + "trelk-step-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                       std::to_string(++serial) + ".tmp";
+    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+    if (fd < 0) ::CloseHandle(h);
+    return fd;
+  }
+  static std::string contents(int fd) {
+    std::string data;
+    if (::_lseek(fd, 0, SEEK_SET) != 0) return data;
+    char buffer[65536];
+    for (;;) {
+      int n = ::_read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return data;
+  }
+
+  Output out_;
+  Output console_;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+};
+
+// The process's current directory ("C:\WORK"); empty when it cannot be had.
+std::string current_directory() {
+  std::string here(MAX_PATH, '\0');
+  for (;;) {
+    DWORD n = ::GetCurrentDirectoryA(static_cast<DWORD>(here.size()), here.data());
+    if (n == 0) return {};
+    if (n < here.size()) {
+      here.resize(n);
+      return here;
+    }
+    here.resize(n);
+  }
+}
+
+// Where the run started, so that the destructor can go back there. One
+// top-level session runs at a time (TRELK runs one batch file), so one slot serves.
+std::string& start_directory() {
+  static std::string dir;
+  return dir;
+}
+
+}  // namespace
+
+Session::Session(HostPaths& paths) : paths_(paths), env_(Environment::from_host()) {
+  // The descriptor member of the POSIX layer stands for "a start directory is known".
+  start_directory() = current_directory();
+  start_dir_fd_ = start_directory().empty() ? -1 : 0;
+}
+
+Session::Session(Session& parent, StepCapture& capture, ProgramWait& wait)
+    : paths_(parent.paths_),
+      env_(parent.env_),
+      errorlevel_(parent.errorlevel_),
+      echo_on_(parent.echo_on_),
+      console_(Output::captured(Output::Kind::Console, &capture.console)),
+      out_(console_),
+      capture_(&capture),
+      wait_(&wait),
+      call_depth_(parent.call_depth_) {
+  null_in_fd_ = ::_open("NUL", _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  in_fd_ = null_in_fd_;
+  if (parent.frame_ != nullptr) own_frame_.params = parent.frame_->params;
+  frame_ = &own_frame_;
+}
+
+std::unique_ptr<Session> Session::step_session(StepCapture& capture, ProgramWait& wait) {
+  return std::unique_ptr<Session>(new Session(*this, capture, wait));
+}
+
+void Session::use_steps(CompileSteps steps, std::unique_ptr<StepRunner> runner) {
+  steps_ = std::move(steps);
+  std::sort(steps_.begin(), steps_.end(), [](const StepLines& a, const StepLines& b) { return a.first < b.first; });
+  step_runner_ = std::move(runner);
+}
+
+bool Session::batch_ended() const { return end_all_ || chain_pending_ || interrupt_signal() != 0; }
+
+bool Session::may_run_beside_others(const std::string& raw) {
+  std::string_view t = trim_left(raw);
+  if (t.empty() || t[0] == ':') return true;  // a label does nothing when run through
+  static const std::vector<std::string> no_params;
+  std::string expanded = expand_percents(raw, frame_ != nullptr ? frame_->params : no_params, env_);
+  std::string_view line = trim_left(expanded);
+  if (!line.empty() && line[0] == '@') line = trim_left(line.substr(1));
+  return simple_may_run_beside(line, 0);
+}
+
+bool Session::simple_may_run_beside(std::string_view command, int depth) {
+  command = trim_left(command);
+  if (command.empty()) return true;
+  if (depth > MAX_IF_NESTING) return false;
+  Dispatch d = find_internal(command);
+  if (d.name.empty()) {
+    std::string word = first_word(split_redirections(command).command).word;
+    auto found = find_program(paths_, word, env_);
+    return !found || !found->is_batch;  // a batch file would replace or call into this one
+  }
+  bool allowed = false;
+  for (std::string_view name : SIDE_BY_SIDE_COMMANDS) allowed = allowed || d.name == name;
+  if (!allowed) return false;
+  if (d.name == "ECHO") {
+    std::string word = dos_upper(trim(split_redirections(d.rest).command));
+    return word != "ON" && word != "OFF";
+  }
+  if (d.name != "IF") return true;
+  // If [Not] ERRORLEVEL n / Exist name / a==b, then the command it guards.
+  std::string_view rest = trim_left(d.rest);
+  WordAndRest w = first_word(rest);
+  if (dos_upper(w.word) == "NOT") w = first_word(trim_left(w.rest));
+  std::string keyword = dos_upper(w.word);
+  if (keyword == "ERRORLEVEL" || keyword == "EXIST")
+    return simple_may_run_beside(first_word(trim_left(w.rest)).rest, depth + 1);
+  std::size_t eq = rest.find("==");
+  if (eq == std::string_view::npos) return true;  // a syntax error, reported where it runs
+  return simple_may_run_beside(first_word(trim_left(rest.substr(eq + 2))).rest, depth + 1);
+}
+
+Session::~Session() {
+  if (null_in_fd_ >= 0) ::_close(null_in_fd_);
+  if (start_dir_fd_ >= 0) {
+    std::string here = current_directory();
+    if (dos_upper(here) != dos_upper(start_directory())) {
+      ::SetCurrentDirectoryA(start_directory().c_str());
+      paths_.revalidate();
+    }
+  }
+  std::fflush(stdout);
+}
+
+std::string Session::prompt() const { return current_directory() + ">"; }
+
+int Session::run_text(std::string_view text) {
+  std::fflush(stdout);
+  Dispatch d = find_internal(text);
+  if (d.name.empty()) {
+    std::string word = first_word(split_redirections(text).command).word;
+    if (!find_program(paths_, word, env_)) return -1;
+  }
+  run_command_line(text);
+  std::fflush(stdout);
+  return errorlevel_;
+}
+
+bool Session::load_batch(const std::string& host_path, BatchFrame& frame) {
+  std::optional<std::string> whole = read_host_file(host_path);
+  if (!whole) return false;
+  std::string& data = *whole;
+  std::size_t eof = data.find('\x1a');  // Ctrl-Z ends a DOS text file
+  if (eof != std::string::npos) data.resize(eof);
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t end = data.find('\n', start);
+    if (end == std::string::npos) end = data.size();
+    std::string line = data.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t nul = line.find('\0');  // a NUL byte ends the line's text
+    if (nul != std::string::npos) line.resize(nul);
+    std::string_view t = trim_left(line);
+    if (!t.empty() && t[0] == ':') {
+      std::string label = dos_upper(first_word(t.substr(1)).word);
+      frame.labels.emplace(label, frame.lines.size());
+    }
+    frame.lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+void Session::run_batch(const std::string& host_path, std::vector<std::string> params) {
+  if (call_depth_ >= MAX_CALL_DEPTH) {
+    out_.line("Batch files nested too deeply");
+    end_all_ = true;
+    return;
+  }
+  BatchFrame frame;
+  if (!load_batch(host_path, frame)) {
+    out_.line("Batch file missing");
+    return;
+  }
+  frame.params = std::move(params);
+  BatchFrame* outer = frame_;
+  frame_ = &frame;
+  ++call_depth_;
+  // The compile steps belong to the batch file that text named, not to one it calls or chains to.
+  bool has_steps = call_depth_ == 1 && step_runner_ != nullptr && !steps_.empty();
+  while (!end_all_ && interrupt_signal() == 0) {  // an interrupt ends every batch file
+    if (chain_pending_) {
+      has_steps = false;
+      chain_pending_ = false;
+      BatchFrame next;
+      if (!load_batch(chain_path_, next)) {
+        out_.line("Batch file missing");
+        break;
+      }
+      next.params = std::move(chain_params_);
+      frame = std::move(next);
+      continue;
+    }
+    if (frame.next >= frame.lines.size()) break;
+    if (has_steps) {
+      std::vector<StepLines> adjacent = steps_from(frame.next, frame.lines.size());
+      if (!adjacent.empty()) {
+        step_runner_->run(*this, frame, adjacent);
+        continue;
+      }
+    }
+    std::string line = frame.lines[frame.next++];
+    run_batch_line(line);
+  }
+  jumped_ = false;  // a jump inside this batch file leaves the caller's line alone
+  --call_depth_;
+  frame_ = outer;
+}
+
+std::vector<StepLines> Session::steps_from(std::size_t line, std::size_t line_count) const {
+  std::vector<StepLines> out;
+  auto it = std::lower_bound(steps_.begin(), steps_.end(), line,
+                             [](const StepLines& s, std::size_t l) { return s.first < l; });
+  for (; it != steps_.end() && it->first == line && it->first <= it->last && it->last < line_count; ++it) {
+    out.push_back(*it);
+    line = it->last + 1;
+  }
+  return out;
+}
+
+void Session::run_batch_line(const std::string& raw) {
+  jumped_ = false;
+  std::string_view t = trim_left(raw);
+  if (t.empty() || t[0] == ':') return;
+  std::string expanded = expand_percents(raw, frame_->params, env_);
+  std::string_view line = trim_left(expanded);
+  bool show = echo_on_;
+  if (!line.empty() && line[0] == '@') {
+    show = false;
+    line = trim_left(line.substr(1));
+  }
+  if (line.empty()) return;
+  if (show) console_.line(prompt() + std::string(line));
+  run_command_line(line);
+}
+
+void Session::run_command_line(std::string_view line) {
+  Dispatch d = find_internal(line);
+  if (d.name == "REM") return;
+  if (d.name == "FOR") {
+    cmd_for(d.rest);
+    return;
+  }
+  SplitLine split = split_redirections(line);
+  if (!split.ok) {
+    out_.line("Syntax error");
+    return;
+  }
+  Output saved_out = out_;
+  int saved_in = in_fd_;
+  if (open_redirections(split.redirections)) run_simple(split.command);
+  if (out_.kind() == Output::Kind::File && out_.fd() >= 0 && out_.fd() != saved_out.fd()) ::_close(out_.fd());
+  if (in_fd_ != saved_in && in_fd_ >= 0) ::_close(in_fd_);
+  out_ = saved_out;
+  in_fd_ = saved_in;
+}
+
+bool Session::open_redirections(const Redirections& r) {
+  if (r.has_input && !names_device(r.input, "CON")) {
+    int fd = -1;
+    if (names_device(r.input, "NUL")) {
+      fd = ::_open("NUL", _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    } else if (auto host = paths_.resolve_existing(r.input)) {
+      fd = ::_open(host->c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    }
+    if (fd < 0) {
+      out_.line("File not found");
+      return false;
+    }
+    in_fd_ = fd;
+  }
+  if (r.has_output) {
+    if (names_device(r.output, "NUL")) {
+      out_ = Output::null();
+    } else if (names_device(r.output, "CON")) {
+      out_ = console_;
+    } else {
+      auto host = paths_.resolve_for_create(r.output);
+      int fd = -1;
+      if (host && !is_directory(*host))
+        fd = open_host_output(*host, r.append, 0666);
+      if (fd < 0) {
+        out_.line("File creation error");
+        return false;
+      }
+      paths_.note_created(*host);
+      if (capture_ != nullptr && r.append) {
+        // Appended to whole, after the steps before this one, as a serial run would.
+        ::_close(fd);
+        out_ = Output::captured(Output::Kind::File, capture_->appends_to(*host));
+      } else {
+        out_ = Output::file(fd);
+      }
+    }
+  }
+  return true;
+}
+
+void Session::run_simple(std::string_view command) {
+  command = trim_left(command);
+  if (command.empty()) return;
+  Dispatch d = find_internal(command);
+  static const std::pair<const char*, Handler> handlers[] = {
+      {"ECHO", &Session::cmd_echo},   {"IF", &Session::cmd_if},        {"GOTO", &Session::cmd_goto},
+      {"CALL", &Session::cmd_call},   {"SET", &Session::cmd_set},      {"PAUSE", &Session::cmd_pause},
+      {"SHIFT", &Session::cmd_shift}, {"COPY", &Session::cmd_copy},    {"ERASE", &Session::cmd_erase},
+      {"DEL", &Session::cmd_erase},   {"TYPE", &Session::cmd_type},    {"REN", &Session::cmd_rename},
+      {"RENAME", &Session::cmd_rename}, {"CD", &Session::cmd_cd},      {"CHDIR", &Session::cmd_cd},
+      {"MD", &Session::cmd_md},       {"MKDIR", &Session::cmd_md},     {"RD", &Session::cmd_rd},
+      {"RMDIR", &Session::cmd_rd},   {"PATH", &Session::cmd_path},
+  };
+  if (d.name.empty()) {
+    WordAndRest w = first_word(command);
+    run_program(w.word, w.rest, false);
+    return;
+  }
+  if (d.name == "REM") return;
+  if (d.name == "FOR") {
+    cmd_for(d.rest);
+    return;
+  }
+  if (d.name == "EXIT") {
+    end_all_ = true;
+    return;
+  }
+  for (const auto& [name, handler] : handlers)
+    if (d.name == name) {
+      (this->*handler)(d.rest);
+      return;
+    }
+}
+
+void Session::run_program(const std::string& word, std::string_view rest, bool is_call) {
+  auto found = find_program(paths_, word, env_);
+  if (!found) {
+    // Unlike COMMAND.COM, a missing program counts as failed: every
+    // "If ERRORLEVEL n" holds, so a missing compiler stops the link.
+    out_.line("Bad command or file name");
+    errorlevel_ = 255;
+    return;
+  }
+  if (found->is_batch) {
+    std::vector<std::string> params = split_params(rest);
+    params.insert(params.begin(), word);
+    if (is_call || frame_ == nullptr) {
+      run_batch(found->host_path, std::move(params));
+    } else {
+      chain_pending_ = true;
+      chain_path_ = found->host_path;
+      chain_params_ = std::move(params);
+    }
+    return;
+  }
+  if (is_dos_program(found->host_path)) {
+    DosProgram program{found->host_path, word, std::string(rest), in_fd_};
+    errorlevel_ = make_dos_program_runner()->run(paths_, program, env_, out_);
+    return;
+  }
+  std::vector<std::string> arguments;
+  for (const std::string& a : split_words(rest)) arguments.push_back(host_argument(paths_, a));
+  ProgramStreams streams;
+  streams.in_fd = in_fd_;
+  ProgramCapture capture(out_, console_, streams);
+  ProgramResult r = wait_->wait(start_host_program(found->host_path, arguments, env_, streams));
+  capture.collect();
+  paths_.revalidate();
+  if (!r.started) {
+    out_.line("Bad command or file name");
+    errorlevel_ = 255;
+    return;
+  }
+  errorlevel_ = r.exit_code;
+}
+
+}  // namespace platform::batch

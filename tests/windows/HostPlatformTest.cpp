@@ -1,0 +1,112 @@
+// The Windows host platform: files, rename, environment and the command runner.
+#include "platform/HostPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/windows/WindowsTempDir.h"
+
+namespace {
+
+using wintest::files_below;
+using wintest::read_file;
+using wintest::write_file;
+using Files = std::map<std::string, std::string>;
+
+class WindowsHostPlatform : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
+  wintest::TempDir dir;
+  wintest::ScopedEnv env;
+};
+
+TEST_F(WindowsHostPlatform, WritesAndReadsTheBytesAsTheyAre) {
+  write_file(dir.at("lines.txt"), "one\r\ntwo\n\x1athree\r\n");
+  platform::HostPlatform os;
+  auto out = os.create("NEW.TXT");
+  ASSERT_TRUE(out);
+  out->write("one\ntwo\n");
+  EXPECT_TRUE(out->close());
+  EXPECT_EQ(read_file(dir.at("NEW.TXT")), "one\r\ntwo\r\n");  // no text-mode CR of its own
+  auto in = os.open_read("LINES.TXT");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->text(), "one\ntwo\n");  // read in binary: the CR LF as stored, then Ctrl-Z ends the text
+}
+
+TEST_F(WindowsHostPlatform, CreateKeepsAnExistingSpellingAndRefusesDirectories) {
+  write_file(dir.at("trelkper.bat"), "old");
+  std::filesystem::create_directory(dir.at("TRELK.OUT"));
+  platform::HostPlatform os;
+  auto out = os.create("TRELKPER.BAT");
+  ASSERT_TRUE(out);
+  out->write("Echo off\n");
+  EXPECT_TRUE(out->close());
+  EXPECT_FALSE(os.create("TRELK.OUT"));
+  EXPECT_FALSE(os.create("NUL"));
+  EXPECT_FALSE(os.create("NOSUCH\\X.TXT"));
+  EXPECT_EQ(files_below(dir.path()), (Files{{"trelkper.bat", "Echo off\r\n"}, {"TRELK.OUT\\", ""}}));
+}
+
+TEST_F(WindowsHostPlatform, RenameNeverReplacesAndRemoveTakesFilesOnly) {
+  write_file(dir.at("a.tk$"), "new");
+  write_file(dir.at("b.tkl"), "keep");
+  std::filesystem::create_directory(dir.at("D"));
+  platform::HostPlatform os;
+  EXPECT_FALSE(os.rename("A.TK$", "B.TKL"));  // the target exists, in another case
+  EXPECT_FALSE(os.rename("NONE", "C.TKL"));
+  EXPECT_TRUE(os.rename("A.TK$", "C.TKL"));
+  EXPECT_FALSE(os.find_first("A.TK$"));
+  EXPECT_TRUE(os.find_first("c.tkl"));
+  EXPECT_FALSE(os.remove("D"));
+  EXPECT_FALSE(os.remove("NONE"));
+  EXPECT_TRUE(os.remove("B.TKL"));
+  EXPECT_EQ(files_below(dir.path()), (Files{{"C.TKL", "new"}, {"D\\", ""}}));
+}
+
+TEST_F(WindowsHostPlatform, EnvironmentVariables) {
+  env.set("TRELK_TEST_VALUE", "a b");
+  env.set("TRELK_TEST_UNSET", std::nullopt);
+  platform::HostPlatform os;
+  EXPECT_EQ(os.get_env("trelk_test_value"), "a b");
+  EXPECT_EQ(os.get_env("TRELK_TEST_UNSET"), std::nullopt);
+  EXPECT_EQ(os.get_env(""), std::nullopt);
+  EXPECT_EQ(os.get_env("=C:"), std::nullopt);
+}
+
+// %CD% is cmd.exe's own: the built-in interpreter knows no such variable.
+const char* const WHO_RUNS = "@Echo off\r\nEcho [%CD%]>WHO.TXT\r\n";
+
+TEST_F(WindowsHostPlatform, RunsComspecWithSlashC) {
+  const char* comspec = std::getenv("COMSPEC");
+  ASSERT_NE(comspec, nullptr);  // Windows always sets it
+  write_file(dir.at("TRELKPER.BAT"), WHO_RUNS);
+  platform::HostPlatform os;
+  EXPECT_EQ(os.run_interpreter("TRELKPER"), 0);
+  EXPECT_EQ(read_file(dir.at("WHO.TXT")), "[" + dir.path() + "]\r\n");
+  EXPECT_TRUE(os.interpreter_is_nt());
+  // What the batch file made is seen: the cached listing was dropped.
+  EXPECT_TRUE(os.find_first("WHO.TXT"));
+}
+
+TEST_F(WindowsHostPlatform, WatchSeesNamesMadeOrMovedInByOtherProcesses) {
+  write_file(dir.at("OLD.TXT"), "");
+  write_file(dir.at("TRELKPER.BAT"), "@Echo off\r\nEcho x>tkdummy.tk$\r\nRen OLD.TXT MOVED.TXT\r\n");
+  platform::HostPlatform os;
+  auto watch = os.watch_current_directory();
+  ASSERT_EQ(os.run_interpreter("TRELKPER"), 0);
+  EXPECT_EQ(watch->appeared("TKDUMMY.TK$"), true);
+  EXPECT_EQ(watch->appeared("moved.txt"), true);
+  EXPECT_EQ(watch->appeared("OLD.TXT"), false);
+  EXPECT_EQ(watch->appeared("TRELKPER.BAT"), false);  // made before the watch began
+}
+
+TEST_F(WindowsHostPlatform, WithoutAnInterpreterTheBuiltInOneRuns) {
+  env.set("COMSPEC", dir.at("NONE\\COMMAND.COM"));
+  env.set("PATH", dir.path());
+  write_file(dir.at("TRELKPER.BAT"), WHO_RUNS);
+  platform::HostPlatform os;
+  EXPECT_EQ(os.run_interpreter("TRELKPER"), 0);
+  EXPECT_EQ(read_file(dir.at("WHO.TXT")), "[]\r\n");
+  EXPECT_FALSE(os.interpreter_is_nt());  // it follows COMMAND.COM
+}
+
+}  // namespace

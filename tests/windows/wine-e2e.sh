@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# End-to-end runs of the cross-built trelk.exe and trelkcon.exe under Wine,
+# with Wine's cmd.exe as COMSPEC and the stand-in compiler and linker
+# (tests/windows/standin/, built by the same cross compiler) on PATH.
+#   tests/windows/wine-e2e.sh BUILD_DIR     (WINEPREFIX must name a prefix)
+# Prints one line per check and exits with 1 when any failed.
+set -euo pipefail
+build=$(realpath "$1")
+: "${WINEPREFIX:?WINEPREFIX must name a Wine prefix}"
+export WINEDEBUG=-all
+# Wine's own path for a Linux path: the Z: drive is the Linux root.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+export WINEPATH
+WINEPATH=$(winpath "$build/standin")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+failures=0
+checks=0
+pass() { checks=$((checks + 1)); echo "ok    $1"; }
+fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAIL  $1"; }
+# expect DESCRIPTION COMMAND...: the command must succeed.
+expect() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+contains() { grep -qF -- "$2" <<<"$1"; }
+lacks() { ! grep -qF -- "$2" <<<"$1"; }
+# Files TRELK makes for a run and must remove afterwards.
+no_temporaries() {
+  local f
+  for f in TRELKPER.BAT TRELKPER.LNK TRELKPER.TK\$ TKDUMM.TK\$ TKDUMMY.TK\$ TRELKPER.CLP; do
+    [ ! -e "$1/$f" ] || return 1
+  done
+}
+# Runs a program of the build in a directory; its console output (CR LF
+# line ends kept) goes to $dir/.out, its exit status to $status.
+run_in() {
+  local dir=$1 program=$2
+  shift 2
+  status=0
+  (cd "$dir" && wine "$build/$program" "$@" </dev/null >.out 2>.err) || status=$?
+}
+text() { tr -d '\r' <"$1/.out"; }
+crlf() { printf '%s\r\n' "$@"; }
+
+# --- A Clipper project, built by the Clipper step through cmd.exe ---------
+p=$scratch/clipper
+mkdir -p "$p/OBJ"
+crlf 'LINKER LINK @$F$' 'OUTPUT HELLO' 'OBJDIR OBJ' 'FILE MAIN,UTIL' >"$p/PROJ.TKL"
+crlf 'PROCEDURE Main' >"$p/MAIN.PRG"
+crlf 'PROCEDURE Util' >"$p/UTIL.PRG"
+
+run_in "$p" trelk.exe PROJ
+out=$(text "$p")
+expect "compile that succeeds: exit status 0" test "$status" -eq 0
+expect "compile that succeeds: both sources compiled" \
+  contains "$out" "--- Compiling: UTIL.PRG to OBJ\\UTIL.OBJ ---"
+expect "compile that succeeds: objects made" test -f "$p/OBJ/MAIN.OBJ" -a -f "$p/OBJ/UTIL.OBJ"
+expect "compile that succeeds: linked" grep -q "OBJECT UTIL" "$p/HELLO.EXE"
+expect "compile that succeeds: no errors line" lacks "$out" "ERRORS FOUND"
+expect "compile that succeeds: temporaries removed" no_temporaries "$p"
+expect "compile that succeeds: console lines end in CR LF" grep -q $'Compiling: MAIN.PRG to OBJ\\\\MAIN.OBJ ---\r$' "$p/.out"
+expect "compile that succeeds: compiler output kept in TRELK.OUT" grep -q "CLIPPER: UTIL.PRG compiled" "$p/TRELK.OUT"
+
+run_in "$p" trelk.exe PROJ
+out=$(text "$p")
+expect "rerun: nothing to compile" contains "$out" "Nothing needed compiling."
+expect "rerun: only the link runs" contains "$out" "--- Linking the object files ---"
+expect "rerun: no compile line ran" lacks "$out" "--- Compiling"
+
+# UTIL breaks: the compiler leaves a broken object and fails.
+rm -f "$p/HELLO.EXE"
+sleep 2  # a DOS stamp counts two seconds
+crlf 'PROCEDURE Util' '  ERROR here' >"$p/UTIL.PRG"
+run_in "$p" trelk.exe PROJ
+out=$(text "$p")
+expect "compile that fails: errors line" contains "$out" "*********** ERRORS FOUND DURING COMPILATION *********"
+expect "compile that fails: exit status 2" test "$status" -eq 2
+expect "compile that fails: broken object erased" test ! -e "$p/OBJ/UTIL.OBJ"
+expect "compile that fails: link skipped" test ! -e "$p/HELLO.EXE"
+expect "compile that fails: the good object stays" test -f "$p/OBJ/MAIN.OBJ"
+expect "compile that fails: temporaries removed" no_temporaries "$p"
+run_in "$p" trelk.exe PROJ
+out=$(text "$p")
+expect "rerun after the failure: the broken source is compiled again" \
+  contains "$out" "--- Compiling: UTIL.PRG to OBJ\\UTIL.OBJ ---"
+expect "rerun after the failure: still failing, still not linked" test ! -e "$p/HELLO.EXE" -a ! -e "$p/OBJ/UTIL.OBJ"
+
+# --- A rule whose own ERRORLEVEL line follows the $*$ line ----------------
+r=$scratch/rule
+mkdir -p "$r/OBJ"
+crlf 'LINKER LINK @$F$' 'OUTPUT HELLO' 'OBJDIR OBJ' 'FEXT .C' \
+  'EXT .C' 'DOS CLIPPER $F$ -oOBJ' 'DOS $*$' 'DOS If ERRORLEVEL 1 Erase OBJ\$FN$.OBJ' 'ENDEXT' \
+  'FILE GOOD,BAD' >"$r/PROJ.TKL"
+crlf 'int good;' >"$r/GOOD.C"
+crlf 'ERROR' >"$r/BAD.C"
+run_in "$r" trelk.exe PROJ
+out=$(text "$r")
+expect "rule step that fails: errors line" contains "$out" "ERRORS FOUND DURING COMPILATION"
+expect "rule step that fails: exit status 2" test "$status" -eq 2
+expect "rule step that fails: its own erase line still fires" test ! -e "$r/OBJ/BAD.OBJ"
+expect "rule step that fails: the good object stays" test -f "$r/OBJ/GOOD.OBJ"
+expect "rule step that fails: link skipped" test ! -e "$r/HELLO.EXE"
+
+# --- The built-in interpreter, when COMSPEC names no program --------------
+b=$scratch/builtin
+mkdir -p "$b/OBJ"
+cp "$p/PROJ.TKL" "$p/MAIN.PRG" "$b/"
+crlf 'PROCEDURE Util' '  ERROR here' >"$b/UTIL.PRG"
+crlf '@Set COMSPEC=C:\NONE\COMMAND.COM' "@$(winpath "$build/trelk.exe") PROJ" >"$b/GO.BAT"
+(cd "$b" && wine cmd /c GO.BAT </dev/null >.out 2>.err) || true
+out=$(text "$b")
+expect "built-in interpreter: compiles with redirected output" grep -q "CLIPPER: MAIN.PRG compiled" "$b/TRELK.OUT"
+expect "built-in interpreter: the failure is reported" contains "$out" "ERRORS FOUND DURING COMPILATION"
+expect "built-in interpreter: broken object erased" test ! -e "$b/OBJ/UTIL.OBJ"
+expect "built-in interpreter: temporaries removed" no_temporaries "$b"
+
+# --- TRELKCON ---------------------------------------------------------------
+c=$scratch/trelkcon
+mkdir -p "$c"
+old='MAP = PROG.MAP /F|  lib clipper|LINKOPT /NOE|FILE main'
+IFS='|' read -r -a old_lines <<<"$old"
+crlf "${old_lines[@]}" >"$c/old.tkl"
+run_in "$c" trelkcon.exe old
+out=$(text "$c")
+expect "TRELKCON: conversion reported" contains "$out" "[TRELKCON] Conversion complete in file OLD.TKL"
+expect "TRELKCON: the original kept as OLD.TKX" cmp -s "$c/OLD.TKX" <(crlf "${old_lines[@]}")
+expect "TRELKCON: the converted file" cmp -s "$c/OLD.TKL" <(crlf 'LINKMAP PROG.MAP /F' '  LIBRARY clipper' '' 'FILE main')
+crlf 'FILE keep' >"$c/prog.tkl"
+crlf "${old_lines[@]}" >"$c/prog.lnk"
+run_in "$c" trelkcon.exe prog.lnk
+out=$(text "$c")
+expect "TRELKCON: an existing result is never overwritten" cmp -s "$c/prog.tkl" <(crlf 'FILE keep')
+expect "TRELKCON: and that is reported" contains "$out" "Unable to rename temporary file PROG.TK\$ to PROG.TKL"
+expect "TRELKCON: with exit status 1" test "$status" -eq 1
+
+echo "$checks checks, $failures failed"
+[ "$failures" -eq 0 ]
