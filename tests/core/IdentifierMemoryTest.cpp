@@ -1,7 +1,9 @@
 // The identifier table's memory grows with the text defined: a /DEFINE of a
 // short name costs about what a plain map from names to values would.
 #include <gtest/gtest.h>
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <string>
 
@@ -9,10 +11,15 @@
 
 namespace {
 
-// Small blocks and the large ones malloc maps on their own.
+// Small blocks and the large ones malloc maps on their own; 0 where the C
+// library cannot tell.
 std::size_t heap_in_use() {
+#if defined(__GLIBC__)
   struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
+#else
+  return 0;
+#endif
 }
 
 TEST(IdentifierMemory, ADefinitionCostsAboutWhatAPlainMapEntryCosts) {
@@ -23,6 +30,7 @@ TEST(IdentifierMemory, ADefinitionCostsAboutWhatAPlainMapEntryCosts) {
   GTEST_SKIP() << "AddressSanitizer keeps its own heap; measured in the release build";
 #endif
 #endif
+  if (heap_in_use() == 0) GTEST_SKIP() << "this C library does not tell its heap's size";
   constexpr int COUNT = 200000;
   const std::size_t start = heap_in_use();
   {
