@@ -234,10 +234,9 @@ int decide_outcome(RunState& rs) {
 // The run's end after an interrupt that came before the batch file ran.
 bool stopped_by_interrupt(RunState& rs) { return rs.os.interrupt_signal() != 0; }
 
-}  // namespace
-
-int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
-  RunState rs(os);
+// The whole run on a fresh state.
+int run_with(RunState& rs, const std::vector<std::string>& args) {
+  platform::Platform& os = rs.os;
   rs.run.args = args;
   if (rs.run.args.empty()) rs.run.args.emplace_back("trelk");
 
@@ -298,8 +297,6 @@ int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
   return status;
 }
 
-namespace {
-
 // Removes one of the run's files. One that stays although it was to go is
 // said, so that nobody takes it for the next run's.
 void remove_temporary(RunState& rs, const std::string& name) {
@@ -307,7 +304,20 @@ void remove_temporary(RunState& rs, const std::string& name) {
   emit_message(rs, 0, compose("Unable to remove temporary file %s", {name}));
 }
 
+// The state of the one run that ends its process: left in place, not freed.
+RunState* state_left_at_exit = nullptr;
+
 }  // namespace
+
+int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
+  RunState rs(os);
+  return run_with(rs, args);
+}
+
+int run_trelk_to_exit(platform::Platform& os, const std::vector<std::string>& args) {
+  state_left_at_exit = new RunState(os);
+  return run_with(*state_left_at_exit, args);
+}
 
 void clean_up_temporaries(RunState& rs) {
   if (rs.run.batch_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.BAT");
