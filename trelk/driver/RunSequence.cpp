@@ -168,10 +168,9 @@ int decide_outcome(RunState& rs) {
   return failures.build_failed(exit_code) ? EXIT_BUILD_FAILED : EXIT_CLEAN;
 }
 
-}  // namespace
-
-int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
-  RunState rs(os);
+// The whole run on a fresh state.
+int run_with(RunState& rs, const std::vector<std::string>& args) {
+  platform::Platform& os = rs.os;
   rs.run.args = args;
   if (rs.run.args.empty()) rs.run.args.emplace_back("trelk");
 
@@ -211,6 +210,21 @@ int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
   close_leftover_streams(rs);
   clean_up_temporaries(rs);
   return status;
+}
+
+// The state of the one run that ends its process: left in place, not freed.
+RunState* state_left_at_exit = nullptr;
+
+}  // namespace
+
+int run_trelk(platform::Platform& os, const std::vector<std::string>& args) {
+  RunState rs(os);
+  return run_with(rs, args);
+}
+
+int run_trelk_to_exit(platform::Platform& os, const std::vector<std::string>& args) {
+  state_left_at_exit = new RunState(os);
+  return run_with(*state_left_at_exit, args);
 }
 
 void clean_up_temporaries(RunState& rs) {
