@@ -1,6 +1,7 @@
 #include "platform/HostPaths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -12,10 +13,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/DirectoryWatch.h"
 #include "platform/DosPath.h"
+#include "platform/TaskPool.h"
 
 namespace platform {
 
@@ -25,14 +28,137 @@ namespace {
 // classify stay `unknown` until a lookup needs to know (one stat, then kept).
 enum class Kind { unknown, file, directory, other };
 
-// One entry of a cached listing: the name as stored on disk and its kind;
+struct Listing;
+
+// One entry of a cached listing (its name as stored on disk is the key).
 // `link` when the kind was (or must be) found by following a symbolic link,
-// which can be pointed elsewhere without the directory changing.
+// which can be pointed elsewhere without the directory changing: such a kind
+// holds only for the generation it was found in. The stamp part holds for
+// `stamp_generation`: `has_stamp` tells a normal file, last written at
+// `written` (nanoseconds since 1970), from anything else.
 struct Entry {
-  std::string name;
   Kind kind = Kind::unknown;
   bool link = false;
   bool twins = false;  // another name on disk differs from this one only in letter case
+  bool has_stamp = false;
+  std::uint32_t kind_generation = 0;
+  std::uint32_t stamp_generation = 0;
+  std::int64_t written = 0;
+  Listing* child = nullptr;  // this directory's own listing, once walked into
+};
+
+// Hashes and compares names the way DOS matches them: letter case aside.
+std::uint64_t name_hash(std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(dos_upper(c))) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
+  return true;
+}
+
+// One entry of a listing: its name as stored on disk (`first`) and what is
+// known of it (`second`).
+struct Slot {
+  std::string first;
+  Entry second;
+  std::uint64_t hash = 0;
+  bool gone = false;  // erased: kept only so that the index needs no rebuilding
+};
+
+// A directory's entries, found by name in any letter case: the slots in one
+// array and an open-addressed index over them, so that a lookup touches two
+// places and builds nothing. Inserting may move the slots; nothing keeps a
+// slot's address across one.
+class EntryTable {
+ public:
+  // Finds a name, or null.
+  Slot* find(std::string_view name) {
+    if (index_.empty()) return nullptr;
+    std::uint64_t h = name_hash(name);
+    std::size_t mask = index_.size() - 1;
+    for (std::size_t i = h & mask; index_[i] != 0; i = (i + 1) & mask) {
+      Slot& s = slots_[index_[i] - 1];
+      if (s.hash == h && !s.gone && same_name(s.first, name)) return &s;
+    }
+    return nullptr;
+  }
+  // Erases a name (in any letter case) when present.
+  void erase(std::string_view name) {
+    if (Slot* s = find(name)) {
+      s->gone = true;
+      --live_;
+    }
+  }
+  // Inserts a name that is not present.
+  void insert(std::string name, const Entry& entry) {
+    if ((slots_.size() + 1) * 2 > index_.size()) rebuild(std::max<std::size_t>(16, live_ * 4));
+    slots_.push_back(Slot{std::move(name), entry, 0, false});
+    slots_.back().hash = name_hash(slots_.back().first);
+    place(slots_.size() - 1);
+    ++live_;
+  }
+  // Empties the table.
+  void clear() {
+    slots_.clear();
+    index_.clear();
+    live_ = 0;
+  }
+  // Adds a name as a directory listing gives it; index_listed() then indexes them all.
+  void add_listed(std::string_view name, const Entry& entry) { slots_.push_back(Slot{std::string(name), entry, 0, false}); }
+  // Indexes the listed names. Names that differ only in letter case: the
+  // same one wins every run (the lower in byte order).
+  void index_listed() {
+    for (Slot& s : slots_) s.hash = name_hash(s.first);
+    live_ = slots_.size();
+    rebuild(slots_.size() * 2);
+  }
+
+ private:
+  // Rebuilds the index for at least `room` slots, dropping erased slots.
+  void rebuild(std::size_t room) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (!slots_[i].gone) {
+        if (kept != i) slots_[kept] = std::move(slots_[i]);
+        ++kept;
+      }
+    slots_.resize(kept);
+    std::size_t size = 16;
+    while (size < room || size < kept * 2) size *= 2;
+    index_.assign(size, 0);
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (!slots_[i].gone) place(i);
+    live_ = 0;
+    for (const Slot& s : slots_) live_ += s.gone ? 0 : 1;
+  }
+  // Indexes one slot; a case twin already indexed keeps its place or loses it.
+  void place(std::size_t slot) {
+    Slot& s = slots_[slot];
+    std::size_t mask = index_.size() - 1;
+    std::size_t i = s.hash & mask;
+    for (; index_[i] != 0; i = (i + 1) & mask) {
+      Slot& other = slots_[index_[i] - 1];
+      if (other.gone || other.hash != s.hash || !same_name(other.first, s.first)) continue;
+      if (s.first < other.first) {
+        other.gone = true;
+        index_[i] = static_cast<std::uint32_t>(slot + 1);
+        s.second.twins = true;
+      } else {
+        s.gone = true;
+        other.second.twins = true;
+      }
+      return;
+    }
+    index_[i] = static_cast<std::uint32_t>(slot + 1);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> index_;  // 0: free, else a slot's position + 1
+  std::size_t live_ = 0;
 };
 
 // A full-precision file time in nanoseconds since the epoch.
@@ -97,20 +223,29 @@ std::int64_t settle_time(const std::string& dir) {
   return 3'000'000'000;
 }
 
-// A directory's entries keyed by upper-cased name; `ok` is false when the
-// directory could not be opened (it then counts as absent). `seen` is the
-// directory's state taken just before it was read; `unsettled` when it had
-// changed so recently that a change after the reading might not show in its
-// stamps; `stale` when it must be read again before the next lookup; `links`
-// the keys of the entries whose kind follows a link.
+// A directory's entries; `ok` is false when the directory could not be
+// opened (it then counts as absent). `seen` is the directory's state taken
+// just before it was read; `unsettled` when it had changed so recently that
+// a change after the reading might not show in its stamps; `stale` when it
+// must be read again before the next lookup. `fd` is a handle on the
+// directory (or -1) that its entries are stat'ed through.
 struct Listing {
+  const std::string* path = nullptr;  // the key it is cached under
   bool ok = false;
-  DirState seen;
   bool unsettled = false;
   bool stale = false;
+  DirState seen;
+  std::int64_t started = 0;  // when the reading began
+  int fd = -1;
   int watch = -1;  // the directory watch that keeps it up to date, or -1
-  std::unordered_map<std::string, Entry> entries;
-  std::vector<std::string> links;
+  EntryTable entries;
+
+  Listing() = default;
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  ~Listing() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 // An entry found by a walk: its host path and kind.
@@ -178,15 +313,6 @@ const std::string* current_directory() {
   }
   if (!is_normal_absolute(buffer.data())) return nullptr;
   return &cached_cwd.emplace(buffer.data());
-}
-
-// What a host path is, following symbolic links; `other` when it cannot be stat'ed.
-Kind kind_of_host(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return Kind::other;
-  if (S_ISREG(st.st_mode)) return Kind::file;
-  if (S_ISDIR(st.st_mode)) return Kind::directory;
-  return Kind::other;
 }
 
 // A DOS name component as DOS looks it up: trailing periods do not count
@@ -259,13 +385,15 @@ std::optional<std::string> normalise_host(const std::string& path) {
 
 struct HostPaths::Cache {
   std::unordered_map<std::string, Listing> listings;
-  std::unordered_map<std::string, std::optional<FileStamp>> stamps;
   std::size_t listing_count = 0;
   std::size_t stamp_count = 0;
-
-  // settle_time() per device, asked once each.
-  std::unordered_map<dev_t, std::int64_t> settle_times;
-
+  // Bumped by revalidate(): stamps and link kinds of older generations are stale.
+  std::uint32_t generation = 1;
+  // Directory handles kept open, at most MAX_HANDLES (the rest stat by path).
+  std::size_t handles = 0;
+  static constexpr std::size_t MAX_HANDLES = 256;
+  // The current directory's listing, while cached_cwd holds.
+  Listing* cwd_listing = nullptr;
   // Watched listings are brought up to date name by name from the events,
   // instead of being read again whenever their directory changed: a program
   // that adds one object file to a directory of thousands costs one lstat.
@@ -273,63 +401,141 @@ struct HostPaths::Cache {
   // passes through this kernel); the others keep the stat test.
   DirectoryWatch watch;
   std::unordered_map<int, std::vector<std::string>> watched;  // watch -> listed directories
+  bool watching = true;  // new listings get a watch (watch_directories)
+  // The last stamp converted to DOS words: files written in one second share it.
+  std::int64_t converted_second = -1;
+  FileStamp converted;
+
+  ~Cache() = default;
+
+  void forget_directory() {
+    forget_current_directory();
+    cwd_listing = nullptr;
+  }
+
+  void close_handle(Listing& l) {
+    if (l.fd < 0) return;
+    ::close(l.fd);
+    l.fd = -1;
+    --handles;
+  }
+
+  void drop_all() {
+    for (auto& [dir, l] : listings) close_handle(l);
+    listings.clear();
+    forget_directory();
+  }
 
   // The listing of an absolute host directory, read from disk on first use
   // and again when revalidate() found it may have changed.
   Listing& listing(const std::string& dir) {
     auto it = listings.find(dir);
     if (it != listings.end() && !it->second.stale) return it->second;
-    Listing& l = it != listings.end() ? it->second : listings[dir];
-    read_listing(dir, l);
-    return l;
+    if (it == listings.end()) {
+      it = listings.try_emplace(dir).first;
+      it->second.path = &it->first;
+    }
+    read_listing(it->second);
+    return it->second;
+  }
+
+  // The listing of the current directory, or null when it cannot be had.
+  Listing* current_listing() {
+    if (cwd_listing != nullptr && !cwd_listing->stale) return cwd_listing;
+    const std::string* cwd = current_directory();
+    if (cwd == nullptr) return nullptr;
+    cwd_listing = &listing(*cwd);
+    return cwd_listing;
+  }
+
+  // The listing of a directory entry of a listing.
+  Listing& child(Listing& parent, Slot& slot) {
+    if (slot.second.child == nullptr || slot.second.child->stale)
+      slot.second.child = &listing(join_host(*parent.path, slot.first));
+    return *slot.second.child;
   }
 
   // Reads a directory into its listing. The state is taken first: a change
   // made while reading then shows as a difference at the next revalidate().
-  void read_listing(const std::string& dir, Listing& l) {
-    ++listing_count;
-    std::int64_t started = now_ns();
+  void read_listing(Listing& l) {
+    close_handle(l);
+    read_entries(l, watching ? &watch : nullptr);
+    finish_reading(l);
+  }
+
+  // The part of reading that touches nothing but the listing itself (so that
+  // several listings can be read at once): the state, the entries, a handle.
+  static void read_entries(Listing& l, DirectoryWatch* watch) {
+    const std::string& dir = *l.path;
+    l.started = now_ns();
     l.seen = dir_state(dir);
     l.stale = false;
     l.ok = false;
     l.entries.clear();
-    l.links.clear();
-    l.unsettled = l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle(dir, l.seen.device) >= started;
+    std::int64_t settle = l.seen.present ? settle_time(dir) : 0;
+    l.unsettled = l.seen.present && std::max(l.seen.modified, l.seen.changed) + settle >= l.started;
     // The watch comes before the reading: whatever changes after it is an event.
-    l.watch = l.seen.present && settle(dir, l.seen.device) <= LOCAL_SETTLE_TIME ? watch.add(dir) : -1;
-    if (l.watch >= 0) {
-      std::vector<std::string>& dirs = watched[l.watch];
-      if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+    l.watch = watch != nullptr && l.seen.present && settle <= LOCAL_SETTLE_TIME ? watch->add(dir) : -1;
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+      ::close(fd);
+      return;
     }
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return;
     l.ok = true;
     while (struct dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
+      std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
-      Kind kind = Kind::unknown;
+      Entry entry;
       if (e->d_type == DT_REG)
-        kind = Kind::file;
+        entry.kind = Kind::file;
       else if (e->d_type == DT_DIR)
-        kind = Kind::directory;
+        entry.kind = Kind::directory;
       else if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
-        kind = Kind::other;
-      bool link = kind == Kind::unknown;
-      std::string key = dos_upper(name);
-      auto [slot, inserted] = l.entries.try_emplace(key, Entry{name, kind, link});
-      // Names that differ only in letter case: the same one wins every run.
-      if (!inserted && name < slot->second.name) slot->second = Entry{name, kind, link};
-      if (!inserted) slot->second.twins = true;
-      if (link) l.links.push_back(std::move(key));
+        entry.kind = Kind::other;
+      entry.link = entry.kind == Kind::unknown;
+      l.entries.add_listed(name, entry);
     }
+    l.entries.index_listed();
+    l.fd = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
     ::closedir(d);
   }
 
-  // The settle time of the file system a directory is on, asked once per device.
-  std::int64_t settle(const std::string& dir, dev_t device) {
-    auto [slot, fresh] = settle_times.try_emplace(device, 0);
-    if (fresh) slot->second = settle_time(dir);
-    return slot->second;
+  // The rest, on the cache's own thread: counting, the handle budget (the
+  // rest stat by path), the watch's directories.
+  void finish_reading(Listing& l) {
+    ++listing_count;
+    if (l.fd >= 0) {
+      if (handles < MAX_HANDLES) {
+        ++handles;
+      } else {
+        ::close(l.fd);
+        l.fd = -1;
+      }
+    }
+    if (l.watch >= 0) note_watched(l);
+  }
+
+  // Files a listing's directory under its watch.
+  void note_watched(const Listing& l) {
+    std::vector<std::string>& dirs = watched[l.watch];
+    if (std::find(dirs.begin(), dirs.end(), *l.path) == dirs.end()) dirs.push_back(*l.path);
+  }
+
+  // The listing of a directory entry, created unread (stale) when not cached:
+  // for reading several at once.
+  Listing& unread_child(Listing& parent, Slot& slot) {
+    if (slot.second.child != nullptr) return *slot.second.child;
+    std::string path = join_host(*parent.path, slot.first);
+    auto it = listings.find(path);
+    if (it == listings.end()) {
+      it = listings.try_emplace(std::move(path)).first;
+      it->second.path = &it->first;
+      it->second.stale = true;
+    }
+    if (!it->second.stale) slot.second.child = &it->second;
+    return it->second;
   }
 
   // Brings the watched listings up to date with the events queued since the
@@ -351,7 +557,7 @@ struct HostPaths::Cache {
           l->second.stale = true;
           l->second.watch = -1;
         } else {
-          look_again(dir, l->second, e.name);
+          look_again(l->second, e.name);
         }
       }
       if (e.what == DirectoryWatch::Event::What::gone) {
@@ -362,45 +568,148 @@ struct HostPaths::Cache {
   }
 
   // Sets a listing's entry for one name to what the disk holds now.
-  static void look_again(const std::string& dir, Listing& l, const std::string& name) {
-    std::string key = dos_upper(name);
-    auto it = l.entries.find(key);
+  void look_again(Listing& l, const std::string& name) {
+    Slot* slot = l.entries.find(name);
     struct stat st;
-    if (::lstat(join_host(dir, name).c_str(), &st) != 0) {
-      if (it == l.entries.end() || it->second.name != name) return;  // not the name the listing shows
-      if (it->second.twins) {
+    if (!stat_entry(l, name, st, AT_SYMLINK_NOFOLLOW)) {
+      if (slot == nullptr || slot->first != name) return;  // not the name the listing shows
+      if (slot->second.twins) {
         l.stale = true;  // another spelling may be left: only a reading tells which
         return;
       }
-      l.entries.erase(it);
+      l.entries.erase(name);
       return;
     }
-    bool link = S_ISLNK(st.st_mode);
-    Kind kind = link ? Kind::unknown
-                : S_ISREG(st.st_mode) ? Kind::file
-                : S_ISDIR(st.st_mode) ? Kind::directory
-                                      : Kind::other;
-    if (link) l.links.push_back(key);
-    if (it == l.entries.end()) {
-      l.entries.emplace(std::move(key), Entry{name, kind, link});
-    } else if (it->second.name == name) {
-      it->second.kind = kind;
-      it->second.link = link;
+    Entry entry;
+    entry.link = S_ISLNK(st.st_mode);
+    entry.kind = entry.link            ? Kind::unknown
+                 : S_ISREG(st.st_mode) ? Kind::file
+                 : S_ISDIR(st.st_mode) ? Kind::directory
+                                       : Kind::other;
+    if (slot == nullptr) {
+      l.entries.insert(name, entry);
+    } else if (slot->first == name) {
+      entry.twins = slot->second.twins;
+      entry.child = slot->second.child;
+      slot->second = entry;
+    } else if (name < slot->first) {
+      entry.twins = true;
+      l.entries.erase(name);
+      l.entries.insert(name, entry);
     } else {
-      bool twins = true;
-      if (name < it->second.name) it->second = Entry{name, kind, link, twins};
-      it->second.twins = twins;
+      slot->second.twins = true;
     }
   }
 
-  // Probes one directory for a DOS name; fills in the kind when still unknown.
-  const Entry* probe(const std::string& dir, std::string_view name) {
-    Listing& l = listing(dir);
+  // Stats an entry of a listing, through the directory's handle where it has one.
+  static bool stat_entry(const Listing& l, const std::string& name, struct stat& st, int flags) {
+    if (l.fd >= 0) return ::fstatat(l.fd, name.c_str(), &st, flags) == 0;
+    return ::fstatat(AT_FDCWD, join_host(*l.path, name).c_str(), &st, flags) == 0;
+  }
+
+  // What an entry is, following symbolic links; `other` when it cannot be stat'ed.
+  static Kind kind_of(const Listing& l, const std::string& name) {
+    struct stat st;
+    if (!stat_entry(l, name, st, 0)) return Kind::other;
+    if (S_ISREG(st.st_mode)) return Kind::file;
+    if (S_ISDIR(st.st_mode)) return Kind::directory;
+    return Kind::other;
+  }
+
+  // Finds a DOS name in a listing; fills in the kind when it is not known now.
+  Slot* find(Listing& l, std::string_view name) {
     if (!l.ok) return nullptr;
-    auto it = l.entries.find(dos_upper(name));
-    if (it == l.entries.end()) return nullptr;
-    if (it->second.kind == Kind::unknown) it->second.kind = kind_of_host(join_host(dir, it->second.name));
-    return &it->second;
+    Slot* slot = l.entries.find(name);
+    if (slot == nullptr) return nullptr;
+    Entry& e = slot->second;
+    if (e.kind == Kind::unknown || (e.link && e.kind_generation != generation)) {
+      e.kind = kind_of(l, slot->first);
+      e.kind_generation = generation;
+    }
+    return slot;
+  }
+
+  // Probes one directory for a DOS name.
+  Slot* probe(const std::string& dir, std::string_view name) { return find(listing(dir), name); }
+
+  // The DOS stamp of a normal file's entry, stat'ed once per generation.
+  std::optional<FileStamp> stamp(const Listing& l, Slot& slot) {
+    Entry& e = slot.second;
+    if (e.stamp_generation != generation) {
+      ++stamp_count;
+      struct stat st;
+      e.has_stamp = stat_entry(l, slot.first, st, 0) && S_ISREG(st.st_mode);
+      if (e.has_stamp) e.written = nanoseconds(st.st_mtim);
+      e.stamp_generation = generation;
+    }
+    if (!e.has_stamp) return std::nullopt;
+    return dos_stamp(e.written);
+  }
+
+  // A host time as DOS words (local time) with the full-precision time kept.
+  FileStamp dos_stamp(std::int64_t written) {
+    std::int64_t second = written >= 0 ? written / 1000000000 : -((-written + 999999999) / 1000000000);
+    if (second != converted_second) {
+      std::time_t t = static_cast<std::time_t>(second);
+      std::tm local{};
+      converted = FileStamp{};
+      if (::localtime_r(&t, &local) != nullptr)
+        converted = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                               local.tm_sec);
+      converted_second = second;
+    }
+    FileStamp out = converted;
+    out.written_ns = written;
+    return out;
+  }
+
+  // A DOS path relative to the current directory with no ".." in it, walked
+  // by the cached entries without building any path: its directory and the
+  // entry of its last name. `simple` is cleared for any other path (a drive,
+  // a root, "..", a trailing separator), which walk() then takes.
+  struct Hit {
+    Listing* dir = nullptr;
+    Slot* slot = nullptr;
+  };
+  Hit find_simple(std::string_view dos, bool& simple) {
+    simple = false;
+    if (dos.empty() || is_separator(dos[0]) || (dos.size() >= 2 && dos[1] == ':') || is_separator(dos.back()))
+      return {};
+    if (dos.find('\0') != std::string_view::npos) return {};
+    simple = true;
+    Listing* dir = current_listing();
+    if (dir == nullptr) return {};
+    Slot* slot = nullptr;
+    std::size_t i = 0;
+    while (i < dos.size()) {
+      std::size_t j = i;
+      while (j < dos.size() && !is_separator(dos[j])) ++j;
+      std::string_view component = dos.substr(i, j - i);
+      bool more = j < dos.size();
+      i = j + 1;
+      if (component.empty() || component == ".") continue;
+      if (component == "..") {
+        simple = false;
+        return {};
+      }
+      if (slot != nullptr) dir = &child(*dir, *slot);
+      std::string_view name = lookup_name(component);
+      if (name.empty()) return {};
+      slot = find(*dir, name);
+      if (slot == nullptr) return {};
+      // Every name that a separator follows must be a directory.
+      if (more && slot->second.kind != Kind::directory) return {};
+    }
+    if (slot == nullptr) simple = false;  // "." alone names the directory itself
+    return {dir, slot};
+  }
+
+  // The entry of an absolute, normal host path, or null.
+  Hit find_host(const std::string& path) {
+    if (path.size() < 2) return {};
+    Listing& dir = listing(host_parent(path));
+    std::string name = host_name(path);
+    return {&dir, find(dir, name)};
   }
 
   // Where a DOS path starts on the host: the mapped drive's directory, the
@@ -449,14 +758,38 @@ struct HostPaths::Cache {
       }
       std::string_view name = lookup_name(component);
       if (name.empty()) return std::nullopt;
-      const Entry* e = probe(cursor.path(), name);
+      const Slot* e = probe(cursor.path(), name);
       if (e == nullptr) return std::nullopt;
-      if (more && e->kind != Kind::directory) return std::nullopt;
-      cursor.push(e->name);
-      kind = e->kind;
+      if (more && e->second.kind != Kind::directory) return std::nullopt;
+      cursor.push(e->first);
+      kind = e->second.kind;
     }
     if (kind == Kind::directory && !listing(cursor.path()).ok) return std::nullopt;
     return Found{cursor.take_path(), kind};
+  }
+
+  // Resolves a DOS path, the simple way where it can.
+  std::optional<Found> resolve(std::string_view dos) {
+    bool simple = false;
+    Hit hit = find_simple(dos, simple);
+    if (!simple) return walk(dos);
+    if (hit.slot == nullptr) return std::nullopt;
+    Kind kind = hit.slot->second.kind;
+    if (kind == Kind::directory && !child(*hit.dir, *hit.slot).ok) return std::nullopt;
+    return Found{join_host(*hit.dir->path, hit.slot->first), kind};
+  }
+
+  // The entry of a normal file at a DOS path, or an empty hit.
+  Hit find_file(std::string_view dos) {
+    bool simple = false;
+    Hit hit = find_simple(dos, simple);
+    if (!simple) {
+      auto found = walk(dos);
+      if (!found || found->kind != Kind::file) return {};
+      hit = find_host(found->host);
+    }
+    if (hit.slot == nullptr || hit.slot->second.kind != Kind::file) return {};
+    return hit;
   }
 };
 
@@ -465,16 +798,16 @@ HostPaths::~HostPaths() { delete cache_; }
 
 std::optional<std::string> HostPaths::resolve_existing(std::string_view dos_path) {
   if (dos_path.empty()) return std::nullopt;
-  auto found = cache_->walk(dos_path);
+  auto found = cache_->resolve(dos_path);
   if (!found) return std::nullopt;
-  return found->host;
+  return std::move(found->host);
 }
 
 std::optional<std::string> HostPaths::resolve_file(std::string_view dos_path) {
   if (dos_path.empty()) return std::nullopt;
-  auto found = cache_->walk(dos_path);
+  auto found = cache_->resolve(dos_path);
   if (!found || found->kind != Kind::file) return std::nullopt;
-  return found->host;
+  return std::move(found->host);
 }
 
 std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_path) {
@@ -490,48 +823,53 @@ std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_pa
   std::string_view parent_dos = dos_path.substr(0, cut);
   std::optional<Found> parent = parent_dos.empty() ? cache_->walk(".") : cache_->walk(parent_dos);
   if (!parent || parent->kind != Kind::directory) return std::nullopt;
-  if (const Entry* e = cache_->probe(parent->host, name)) return join_host(parent->host, e->name);
+  if (const Slot* e = cache_->probe(parent->host, name)) return join_host(parent->host, e->first);
   return join_host(parent->host, name);
 }
 
 void HostPaths::note_created(const std::string& host_path) {
   auto path = normalise_host(host_path);
-  if (!path) return;
-  cache_->stamps.erase(*path);
+  if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
   if (it == cache_->listings.end() || !it->second.ok) return;
+  Listing& l = it->second;
   std::string name = host_name(*path);
-  std::string key = dos_upper(name);
+  l.entries.erase(name);
   struct stat st;
-  if (::lstat(path->c_str(), &st) != 0) {
-    it->second.entries.erase(key);
-    return;
-  }
-  bool link = S_ISLNK(st.st_mode);
-  it->second.entries[key] = Entry{name, kind_of_host(*path), link};
-  if (link) it->second.links.push_back(std::move(key));
+  if (!Cache::stat_entry(l, name, st, AT_SYMLINK_NOFOLLOW)) return;
+  Entry entry;
+  entry.link = S_ISLNK(st.st_mode);
+  entry.kind = Cache::kind_of(l, name);
+  entry.kind_generation = cache_->generation;
+  l.entries.insert(std::move(name), entry);
 }
 
 void HostPaths::note_removed(const std::string& host_path) {
   auto path = normalise_host(host_path);
-  if (!path) return;
-  cache_->stamps.erase(*path);
+  if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
-  if (it != cache_->listings.end()) it->second.entries.erase(dos_upper(host_name(*path)));
+  if (it != cache_->listings.end()) it->second.entries.erase(host_name(*path));
   // A removed directory takes its own cached listings and those below it along.
   if (cache_->listings.count(*path) != 0) {
     std::string below = *path + "/";
     for (auto l = cache_->listings.begin(); l != cache_->listings.end();) {
-      if (l->first == *path || l->first.compare(0, below.size(), below) == 0)
+      if (l->first == *path || l->first.compare(0, below.size(), below) == 0) {
+        if (&l->second == cache_->cwd_listing) cache_->cwd_listing = nullptr;
+        cache_->close_handle(l->second);
         l = cache_->listings.erase(l);
-      else
+      } else {
         ++l;
+      }
     }
   }
 }
 
 void HostPaths::note_written(const std::string& host_path) {
-  if (auto path = normalise_host(host_path)) cache_->stamps.erase(*path);
+  auto path = normalise_host(host_path);
+  if (!path || path->size() < 2) return;
+  auto it = cache_->listings.find(host_parent(*path));
+  if (it == cache_->listings.end()) return;
+  if (Slot* e = it->second.entries.find(host_name(*path))) e->second.stamp_generation = 0;
 }
 
 void HostPaths::revalidate() {
@@ -542,50 +880,102 @@ void HostPaths::revalidate() {
       // The events tell what changed inside; a stat still tells whether the
       // path names the same directory (one put in its place has no watch).
       DirState now = dir_state(dir);
-      if (!now.present || now.device != l.seen.device || now.inode != l.seen.inode) {
-        l.stale = true;
-        continue;
-      }
+      if (!now.present || now.device != l.seen.device || now.inode != l.seen.inode) l.stale = true;
     } else if (l.unsettled || dir_state(dir) != l.seen) {
       l.stale = true;
-      continue;
-    }
-    for (const std::string& key : l.links) {
-      auto e = l.entries.find(key);
-      if (e != l.entries.end() && e->second.link) e->second.kind = Kind::unknown;
     }
   }
-  cache_->stamps.clear();
-  forget_current_directory();
+  // Every stamp and every link's target is asked again; generations never run out
+  // in one run, but should they wrap, everything goes.
+  if (++cache_->generation == 0) {
+    cache_->drop_all();
+    cache_->generation = 1;
+  }
+  cache_->forget_directory();
+}
+
+void HostPaths::watch_directories(bool on) {
+  Cache& c = *cache_;
+  if (on == c.watching) return;
+  c.watching = on;
+  if (!on) return;
+  // Listings read without a watch get one now; one whose directory changed
+  // before that (or may have, too shortly before it was read) is read again.
+  for (auto& [dir, l] : c.listings) {
+    if (l.stale || l.watch >= 0 || !l.seen.present || settle_time(dir) > LOCAL_SETTLE_TIME) continue;
+    l.watch = c.watch.add(dir);
+    if (l.watch < 0) continue;
+    c.note_watched(l);
+    if (l.unsettled || dir_state(dir) != l.seen) l.stale = true;
+  }
 }
 
 void HostPaths::forget_all() {
-  cache_->listings.clear();
-  cache_->stamps.clear();
-  forget_current_directory();
+  cache_->drop_all();
+  ++cache_->generation;
+  if (cache_->generation == 0) cache_->generation = 1;
 }
 
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
-  // Paths from resolve_file are already normal: no copy is made for them.
-  std::optional<std::string> normalised;
-  const std::string* path = &host_path;
-  if (!is_normal_absolute(host_path)) {
-    normalised = normalise_host(host_path);
-    if (!normalised) return std::nullopt;
-    path = &*normalised;
+  auto path = normalise_host(host_path);
+  if (!path) return std::nullopt;
+  Cache::Hit hit = cache_->find_host(*path);
+  if (hit.slot == nullptr || hit.slot->second.kind != Kind::file) return std::nullopt;
+  return cache_->stamp(*hit.dir, *hit.slot);
+}
+
+std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
+  Cache::Hit hit = cache_->find_file(dos_path);
+  if (hit.slot == nullptr) return std::nullopt;
+  return cache_->stamp(*hit.dir, *hit.slot);
+}
+
+void HostPaths::prefetch(const std::vector<std::string>& dos_paths, TaskPool& pool) {
+  // The walks and the cache's bookkeeping stay on this thread; the pool only
+  // stats entries collected here, each once, and writes to that entry alone.
+  // The directories first: those not read yet are read all at once.
+  std::vector<Listing*> unread;
+  std::unordered_map<std::string_view, bool> directories;
+  for (const std::string& dos : dos_paths) {
+    std::size_t cut = dos.find_last_of("\\/");
+    if (cut == std::string::npos || cut == 0) continue;
+    std::string_view dir = std::string_view(dos).substr(0, cut);
+    if (!directories.try_emplace(dir, true).second) continue;
+    bool simple = false;
+    Cache::Hit hit = cache_->find_simple(dir, simple);
+    if (hit.slot == nullptr || hit.slot->second.kind != Kind::directory) continue;
+    Listing& l = cache_->unread_child(*hit.dir, *hit.slot);
+    if (l.stale && std::find(unread.begin(), unread.end(), &l) == unread.end()) unread.push_back(&l);
   }
-  auto [slot, fresh] = cache_->stamps.try_emplace(*path);
-  if (!fresh) return slot->second;
-  ++cache_->stamp_count;
-  struct stat st;
-  if (::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    std::time_t t = st.st_mtime;
-    std::tm local{};
-    if (::localtime_r(&t, &local) != nullptr)
-      slot->second = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                local.tm_sec);
+  for (Listing* l : unread) cache_->close_handle(*l);
+  DirectoryWatch* watch = cache_->watching ? &cache_->watch : nullptr;
+  pool.run(unread.size(), [&unread, watch](std::size_t i) { Cache::read_entries(*unread[i], watch); }, 1);
+  for (Listing* l : unread) cache_->finish_reading(*l);
+
+  std::vector<Cache::Hit> todo;
+  const std::uint32_t generation = cache_->generation;
+  for (const std::string& dos : dos_paths) {
+    bool simple = false;
+    Cache::Hit hit = cache_->find_simple(dos, simple);
+    if (hit.slot == nullptr) continue;
+    Entry& e = hit.slot->second;
+    // Links are left to the lookup itself, which follows them.
+    if (e.kind != Kind::file || e.link || e.stamp_generation == generation) continue;
+    e.stamp_generation = generation;
+    todo.push_back(hit);
   }
-  return slot->second;
+  if (todo.empty()) return;
+  cache_->stamp_count += todo.size();
+  pool.run(todo.size(), [&todo](std::size_t i) {
+    const Cache::Hit& hit = todo[i];
+    Entry& e = hit.slot->second;
+    struct stat st;
+    e.has_stamp = Cache::stat_entry(*hit.dir, hit.slot->first, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode);
+    if (e.has_stamp)
+      e.written = nanoseconds(st.st_mtim);
+    else
+      e.stamp_generation = 0;  // not a plain file now: the lookup decides
+  }, 64);
 }
 
 std::size_t HostPaths::listings() const { return cache_->listing_count; }

@@ -3,10 +3,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileStamp.h"
 
 namespace platform {
+
+class TaskPool;
 
 // Maps DOS paths onto host paths: "\" and "/" both separate; every component
 // matches case-insensitively; "X:" maps to the host directory named by the
@@ -39,6 +42,12 @@ class HostPaths {
   // file stamp and what links pointed to. What a program created, changed or
   // removed is then seen as it is now.
   void revalidate();
+  // Whether directory watches keep the listings up to date (the default):
+  // revalidate() then brings a watched directory up to date name by name.
+  // Watches cost the process a wait when it ends, so a run that starts no
+  // program need not have them; turned on again, the listings read so far get
+  // one too (and those whose directory changed meanwhile are read again).
+  void watch_directories(bool on);
   // Drops every cached listing and stamp (revalidate() keeps what is unchanged).
   void forget_all();
 
@@ -48,6 +57,15 @@ class HostPaths {
   // file is written, created or removed, or revalidate() or forget_all()
   // runs; none when absent.
   std::optional<FileStamp> stamp(const std::string& host_path);
+  // Find-first for a DOS path: the stamp of the normal file there, or none.
+  // Walks and stamps from the cache without building a host path where the
+  // path is relative and has no "..".
+  std::optional<FileStamp> find_first(std::string_view dos_path);
+  // Takes ahead, on the pool's threads, the stamps of those DOS paths that
+  // name plain files (not links) in directories the walk can list, so that
+  // find_first() later finds them cached. Only stats (never following a
+  // link); the answers find_first() gives are the same as without it.
+  void prefetch(const std::vector<std::string>& dos_paths, TaskPool& pool);
   // Tells the cache that a host file's contents changed (its stamp is stale).
   void note_written(const std::string& host_path);
   // How many times a directory was read from disk so far.

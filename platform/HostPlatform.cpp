@@ -19,6 +19,7 @@
 #include "platform/HostPaths.h"
 #include "platform/InterpreterKind.h"
 #include "platform/InterruptSignal.h"
+#include "platform/ThreadTaskPool.h"
 #include "platform/batch/ProgramSearch.h"
 
 extern char** environ;
@@ -107,7 +108,12 @@ int spawn_and_wait(const std::string& program, std::string_view text) {
 
 }  // namespace
 
-HostPlatform::HostPlatform() : paths_(std::make_unique<HostPaths>()) {}
+HostPlatform::HostPlatform()
+    : paths_(std::make_unique<HostPaths>()),
+      pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())) {
+  // Planning starts no program: directories are watched only once the built-in interpreter runs.
+  paths_->watch_directories(false);
+}
 HostPlatform::~HostPlatform() = default;
 
 std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
@@ -140,9 +146,11 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
 }
 
 std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) {
-  auto host = paths_->resolve_file(dos_path);
-  if (!host) return std::nullopt;
-  return paths_->stamp(*host);
+  return paths_->find_first(dos_path);
+}
+
+void HostPlatform::prefetch_stamps(const std::vector<std::string>& dos_paths) {
+  paths_->prefetch(dos_paths, *pool_);
 }
 
 bool HostPlatform::remove(std::string_view dos_path) {
@@ -205,6 +213,8 @@ int HostPlatform::run_interpreter(std::string_view text) {
   std::fflush(stdout);
   CompileSteps steps = std::move(steps_);
   steps_.clear();
+  // The built-in interpreter runs program after program: watches keep the listings between them.
+  if (!program) paths_->watch_directories(true);
   int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps);
   std::fflush(stdout);
   paths_->revalidate();

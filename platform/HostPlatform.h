@@ -1,13 +1,16 @@
 #pragma once
 #include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Platform.h"
 
 namespace platform {
 
 class HostPaths;
+class TaskPool;
 
 // The real OS behind the DOS services. DOS paths are resolved onto the host
 // file system component by component, case-insensitively, with each directory
@@ -21,6 +24,8 @@ class HostPlatform : public Platform {
   std::unique_ptr<TextReader> open_read(std::string_view dos_path) override;
   std::unique_ptr<TextWriter> create(std::string_view dos_path) override;
   std::optional<FileStamp> find_first(std::string_view dos_path) override;
+  bool keeps_stamps() const override { return true; }
+  void prefetch_stamps(const std::vector<std::string>& dos_paths) override;
   bool remove(std::string_view dos_path) override;
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
@@ -46,6 +51,7 @@ class HostPlatform : public Platform {
   std::optional<std::string> interpreter_program();
 
   std::unique_ptr<HostPaths> paths_;
+  std::unique_ptr<TaskPool> pool_;  // takes stamps ahead (TRELK_THREADS=1: serially)
   CompileSteps steps_;  // of the batch file run next
   std::chrono::milliseconds lock_wait_{2000};
 };

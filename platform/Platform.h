@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/CreationWatch.h"
 #include "platform/DirectoryLock.h"
@@ -27,6 +28,12 @@ class Platform {
   virtual std::unique_ptr<TextWriter> create(std::string_view dos_path) = 0;
   // Find-first for normal files (not directories): the stamp, or none.
   virtual std::optional<FileStamp> find_first(std::string_view dos_path) = 0;
+  // Whether find_first answers from stamps the platform keeps for the run
+  // (kept right across its own writes), so that asking again costs no disk access.
+  virtual bool keeps_stamps() const { return false; }
+  // A hint that find_first will soon be asked for these paths: a platform may
+  // take their stamps ahead (all at once); answers never change by it.
+  virtual void prefetch_stamps(const std::vector<std::string>& dos_paths) { (void)dos_paths; }
   // Deletes a normal file; false when that failed.
   virtual bool remove(std::string_view dos_path) = 0;
   // Renames a file; fails (false) when the target exists, as DOS rename does.

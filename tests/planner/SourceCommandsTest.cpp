@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,44 @@ TEST_F(SourceCommandsTest, ComparesSourceWithObjectStamp) {
     EXPECT_FALSE(t.rs.diag.error_flag);
     EXPECT_EQ(t.rs.planner.first_object_name, "A");
     EXPECT_EQ(t.rs.planner.source_count, 2);
+  }
+}
+
+// A stamp n two-second steps after the fixed moment, with the host's
+// full-precision time ms milliseconds into that step.
+FileStamp precise(int steps, int ms) {
+  FileStamp s = at(steps);
+  s.written_ns = (1'748'772'000'000LL + 2000LL * steps + ms) * 1'000'000;
+  return s;
+}
+
+TEST_F(SourceCommandsTest, ComparesFullPrecisionTimesWhereBothFilesHaveThem) {
+  struct Case {
+    const char* what;
+    FileStamp source, object;
+    std::optional<FileStamp> include;  // named by an INC line when given
+    bool compiled;
+  };
+  const std::vector<Case> cases = {
+      {"source saved after the object in its two seconds", precise(5, 900), precise(5, 100), {}, true},
+      {"source saved before the object in its two seconds", precise(5, 100), precise(5, 900), {}, false},
+      {"only the source has a fine time: equal DOS stamps", precise(5, 900), at(5), {}, false},
+      {"only the object has a fine time: equal DOS stamps", at(5), precise(5, 100), {}, false},
+      {"only the object has a fine time: source a step newer", at(6), precise(5, 100), {}, true},
+      {"include saved after the object in its two seconds", precise(1, 0), precise(5, 100), precise(5, 600), true},
+      {"include saved before the object in its two seconds", precise(1, 0), precise(5, 600), precise(5, 100), false},
+      {"include without a fine time, equal DOS stamps", precise(1, 0), precise(5, 100), at(5), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Planner t;
+    t.os.add_file("A.PRG", "", c.source);
+    t.os.add_file("A.OBJ", "", c.object);
+    if (c.include) t.os.add_file("ONE.H", "", *c.include);
+    t.run(c.include ? "{FILE A\nINC ONE\n}\n" : "FILE A\n");
+    EXPECT_EQ(t.bat(), crlf(c.compiled ? clipper_step("A") : ""));
+    EXPECT_EQ(t.rs.planner.compile_needed, c.compiled);
+    EXPECT_EQ(t.os.console, "");
   }
 }
 

@@ -82,6 +82,15 @@ TEST_F(HostPathsTree, CreateReusesAnExistingNameInAnyCaseElseSpellsItAsGiven) {
   EXPECT_FALSE(paths.resolve_for_create(""));
 }
 
+TEST_F(HostPathsTree, OfNamesDifferingOnlyInCaseTheSameOneWinsEveryTime) {
+  for (const char* name : {"twin/main.prg", "twin/Main.prg", "twin/MAIN.PRG", "twin/mAIN.prg"}) write_file(dir.at(name), "x");
+  EXPECT_EQ(paths.resolve_file("TWIN\\main.prg").value_or(""), dir.at("twin/MAIN.PRG"));
+  EXPECT_TRUE(paths.find_first("twin\\Main.Prg"));
+  std::filesystem::remove(dir.at("twin/MAIN.PRG"));
+  paths.revalidate();
+  EXPECT_EQ(paths.resolve_file("TWIN\\MAIN.PRG").value_or(""), dir.at("twin/Main.prg"));
+}
+
 TEST_F(HostPathsTree, PathsWithNulBytesNeverResolve) {
   // A NUL would cut the host name short: "README\0X" must not become "Readme".
   std::string with_nul("README\0X", 8);
@@ -141,6 +150,8 @@ class HostPathsRevalidate : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir.path().empty());
+    // The stat test first; the directory watches have their own tests.
+    paths.watch_directories(false);
     write_file(dir.at("changed/old.prg"), "x");
     write_file(dir.at("quiet/q.prg"), "x");
     write_file(dir.at("elsewhere/target"), "x");
@@ -195,6 +206,22 @@ TEST_F(HostPathsRevalidate, SeesAProgramsChangesAndReadsOnlyChangedDirectoriesAg
   EXPECT_FALSE(paths.resolve_file("CHANGED\\NEW.PRG"));
   EXPECT_FALSE(paths.resolve_existing("CHANGED"));
   EXPECT_FALSE(paths.resolve_for_create("CHANGED\\NEW.PRG"));
+}
+
+TEST_F(HostPathsRevalidate, WatchesTurnedOnLateMissNoChangeMadeBefore) {
+  platform::HostPaths& late = paths;
+  ASSERT_FALSE(late.resolve_file("CHANGED\\BEFORE.PRG"));
+  ASSERT_TRUE(late.resolve_file("QUIET\\Q.PRG"));
+  program("echo > changed/before.prg");
+  late.watch_directories(true);
+  late.revalidate();
+  EXPECT_TRUE(late.resolve_file("CHANGED\\BEFORE.PRG")) << "made before the watch began";
+  std::size_t before = late.listings();
+  program("echo > changed/after.prg && echo > quiet/after.prg");
+  late.revalidate();
+  EXPECT_TRUE(late.resolve_file("CHANGED\\AFTER.PRG"));
+  EXPECT_TRUE(late.resolve_file("QUIET\\AFTER.PRG"));
+  EXPECT_EQ(late.listings(), before) << "watched: brought up to date name by name";
 }
 
 // Drive letters map to host directories through TRELK_DRIVE_X.

@@ -105,6 +105,24 @@ TEST_F(HostPlatformFiles, StampIsTheLocalLastWriteTimeInDosWords) {
   }
 }
 
+TEST_F(HostPlatformFiles, StampKeepsTheHostsFullPrecisionTime) {
+  // Two files in one two-second slot: equal DOS words, the finer time tells them apart.
+  write_file(dir.at("early.obj"), "x");
+  write_file(dir.at("late.prg"), "x");
+  struct timespec early[2] = {{1'700'000'000, 100'000'000}, {1'700'000'000, 100'000'000}};
+  struct timespec late[2] = {{1'700'000'001, 700'000'123}, {1'700'000'001, 700'000'123}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.at("early.obj").c_str(), early, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.at("late.prg").c_str(), late, 0), 0);
+  auto a = os.find_first("EARLY.OBJ");
+  auto b = os.find_first("LATE.PRG");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->written_ns.value_or(0), 1'700'000'000'100'000'000LL);
+  EXPECT_EQ(b->written_ns.value_or(0), 1'700'000'001'700'000'123LL);
+  EXPECT_EQ(*a, *b) << "the DOS words stay as the directory search reports them";
+  EXPECT_TRUE(platform::is_newer(*b, *a));
+  EXPECT_FALSE(platform::is_newer(*a, *b));
+}
+
 TEST_F(HostPlatformFiles, AFileIsStampedOnceUntilWrittenThroughUs) {
   write_file(dir.at("main.obj"), "x");
   ASSERT_TRUE(hosttest::set_local_mtime(dir.at("main.obj"), 2000, 1, 1, 0, 0, 0));

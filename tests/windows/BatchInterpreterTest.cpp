@@ -50,7 +50,7 @@ class WindowsBatchInterpreter : public ::testing::Test {
 
   // Runs "T" (the batch file T.BAT holding the text) with standard output
   // captured in a file (programs started write there too); the exit status.
-  int run(const std::string& batch_text) {
+  int run(const std::string& batch_text, const platform::CompileSteps& steps = {}) {
     write_file(dir.at("T.BAT"), dos_text(batch_text));
     std::string capture = dir.path() + ".console";
     std::fflush(stdout);
@@ -61,7 +61,7 @@ class WindowsBatchInterpreter : public ::testing::Test {
     int status;
     {
       platform::HostPaths paths;
-      status = platform::run_builtin_interpreter(paths, "T");
+      status = platform::run_builtin_interpreter(paths, "T", steps);
     }
     std::fflush(stdout);
     ::_dup2(saved, 1);
@@ -103,6 +103,10 @@ const BatchCase CASES[] = {
     {"MissingAndNonWindowsProgramsFail", {{"tool", "#!/bin/sh\n"}},
      "@Echo off\nnosuch\nIf ERRORLEVEL 255 Echo missing\n.\\tool\n",
      "Bad command or file name\r\nmissing\r\nBad command or file name\r\n", 255, {{"tool", "#!/bin/sh\n"}}},
+    {"DosProgramsAreRefused", {{"DOSPROG.COM", "\xb4\x4c\xcd\x21"}, {"MZONLY.EXE", std::string("MZ") + std::string(80, '\0')}},
+     "@Echo off\nDOSPROG\nIf ERRORLEVEL 255 Echo refused\nMZONLY\n",
+     "Bad command or file name\r\nrefused\r\nBad command or file name\r\n", 255,
+     {{"DOSPROG.COM", "\xb4\x4c\xcd\x21"}, {"MZONLY.EXE", std::string("MZ") + std::string(80, '\0')}}},
     {"RenameNeverReplacesAndKeepsTheDirectory", {{"sub\\a.c", "x"}, {"sub\\b.c", "y"}},
      "@Echo off\nRen SUB\\A.C B.C\nRen SUB\\A.C A.BAK\nRen sub\\none.c x.c\n",
      "Duplicate file name or file not found\r\nDuplicate file name or file not found\r\n", 0,
@@ -131,6 +135,14 @@ TEST_P(WindowsBatchCases, LeavesExactlyWhatDosWould) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, WindowsBatchCases, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowsBatchInterpreter, StepsSideBySideShowProgramOutputWithOneLineEnd) {
+  wintest::ScopedEnv env;
+  env.set("TRELK_JOBS", "2");
+  int status = run("@Echo off\ncmd /c echo one\ncmd /c echo two\nEcho end\n", {{1, 1}, {2, 2}});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(console, "one\r\ntwo\r\nend\r\n");
+}
 
 TEST_F(WindowsBatchInterpreter, CopyKeepsTheSourceStamp) {
   write_file(dir.at("A.TXT"), "a");

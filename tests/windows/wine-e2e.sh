@@ -117,6 +117,18 @@ expect "built-in interpreter: the failure is reported" contains "$out" "ERRORS F
 expect "built-in interpreter: broken object erased" test ! -e "$b/OBJ/UTIL.OBJ"
 expect "built-in interpreter: temporaries removed" no_temporaries "$b"
 
+# The built-in interpreter running compile steps side by side (TRELK_JOBS).
+j=$scratch/jobs
+mkdir -p "$j/OBJ"
+crlf 'LINKER LINK @$F$' 'OUTPUT HELLO' 'OBJDIR OBJ' 'FILE ONE,TWO,THREE,FOUR' >"$j/PROJ.TKL"
+for n in ONE TWO THREE FOUR; do crlf "PROCEDURE $n" >"$j/$n.PRG"; done
+crlf '@Set COMSPEC=C:\NONE\COMMAND.COM' '@Set TRELK_JOBS=4' "@$(winpath "$build/trelk.exe") PROJ" >"$j/GO.BAT"
+(cd "$j" && wine cmd /c GO.BAT </dev/null >.out 2>.err) || true
+expect "steps side by side: every object made and linked" grep -q "OBJECT FOUR" "$j/HELLO.EXE"
+expect "steps side by side: every compiler's output appended whole" \
+  test "$(grep -c "compiled into" "$j/TRELK.OUT")" -eq 4
+expect "steps side by side: temporaries removed" no_temporaries "$j"
+
 # --- TRELKCON ---------------------------------------------------------------
 c=$scratch/trelkcon
 mkdir -p "$c"

@@ -1,7 +1,10 @@
 #pragma once
 // Build planner: what the source commands have planned, the stamps asked for, the tools' kinds.
 #include <optional>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +21,30 @@ struct CopiedSource {
   std::string extension;  // at most 4 characters, dot included
 };
 
+// An include file as an INC line names it: its own directory (drive
+// included), base name and extension; looked up without making a key.
+struct IncludeName {
+  std::string directory, base, extension;
+};
+struct IncludeNameView {
+  std::string_view directory, base, extension;
+  IncludeNameView(std::string_view d, std::string_view b, std::string_view e) : directory(d), base(b), extension(e) {}
+  IncludeNameView(const IncludeName& n) : directory(n.directory), base(n.base), extension(n.extension) {}
+};
+struct IncludeNameHash {
+  using is_transparent = void;
+  std::size_t operator()(IncludeNameView n) const {
+    std::hash<std::string_view> h;
+    return (h(n.directory) * 31 + h(n.base)) * 31 + h(n.extension);
+  }
+};
+struct IncludeNameEqual {
+  using is_transparent = void;
+  bool operator()(IncludeNameView a, IncludeNameView b) const {
+    return a.directory == b.directory && a.base == b.base && a.extension == b.extension;
+  }
+};
+
 // The planner's own part of the run.
 struct PlannerState {
   bool compile_needed = false;
@@ -25,10 +52,12 @@ struct PlannerState {
   std::string first_object_name;  // the response file's output name when OUTPUT gave none
   std::vector<CopiedSource> copied_source_list;
   // Include files looked up so far, by directory, base name and extension as
-  // written: each is stamped once however many sources name it.
-  std::unordered_map<std::string, std::optional<platform::FileStamp>> include_stamps;
+  // written: each is searched for once however many sources name it.
+  std::unordered_map<IncludeName, std::optional<platform::FileStamp>, IncludeNameHash, IncludeNameEqual>
+      include_stamps;
   // Every stamp the planner asked DOS for, by upper-cased path: planning
-  // changes none of the files it looks up, so each is asked for once.
+  // changes none of the files it looks up, so each is asked for once. Not
+  // used on a platform that keeps the stamps itself (one cache, not two).
   std::unordered_map<std::string, std::optional<platform::FileStamp>> file_stamps;
   // The OBJALT directory chosen for the current source (file locator).
   std::string alt_object_dir;

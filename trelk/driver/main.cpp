@@ -5,7 +5,9 @@
 #include "trelk/driver/RunSequence.h"
 
 int main(int argc, char** argv) {
-  platform::HostPlatform host;
+  // The process ends with the run: the platform's caches and the run's state
+  // stay as they are (still reachable) rather than being freed piece by piece.
+  static platform::HostPlatform* host = new platform::HostPlatform;
   std::vector<std::string> args(argv, argv + argc);
-  return trelk::run_trelk(host, args);
+  return trelk::run_trelk_to_exit(*host, args);
 }

@@ -5,6 +5,7 @@
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/Flags.h"
 #include "trelk/core/RunState.h"
+#include "trelk/planner/StampPrefetch.h"
 
 namespace trelk {
 
@@ -30,6 +31,7 @@ void close_control_phase(RunState& rs) {
 
   derive_linker_kind(rs);
   rs.diag.control_phase = false;
+  prefetch_stamps(rs);
 }
 
 void derive_linker_kind(RunState& rs) {

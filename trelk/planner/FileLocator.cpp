@@ -70,6 +70,7 @@ void select_alt_object_dir(RunState& rs, std::string_view found_dir) {
 }
 
 std::optional<platform::FileStamp> stamp_of(RunState& rs, std::string_view path) {
+  if (rs.os.keeps_stamps()) return rs.os.find_first(path);
   // ".\A.PRG" and "a.prg" name one file.
   std::string key = platform::dos_upper(path);
   if (key.size() > 2 && key[0] == '.' && key[1] == '\\') key.erase(0, 2);

@@ -29,7 +29,8 @@ LocateResult locate_file(RunState& rs, std::string_view first_list, std::string_
                          std::string_view second_list);
 // Chooses the OBJALT object directory for a source found in found_dir.
 void select_alt_object_dir(RunState& rs, std::string_view found_dir);
-// The stamp of the normal file at path, or none; DOS is asked once per path and run.
+// The stamp of the normal file at path, or none; DOS is asked once per path and
+// run (a platform that keeps the stamps itself is asked each time instead).
 std::optional<platform::FileStamp> stamp_of(RunState& rs, std::string_view path);
 
 }  // namespace trelk

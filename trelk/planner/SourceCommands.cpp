@@ -54,15 +54,16 @@ std::string object_path(const RunState& rs, std::string_view base) {
 // looked up only the first time any source names it.
 std::optional<platform::FileStamp> include_stamp(RunState& rs, const NameParts& parts,
                                                  const std::string& extension) {
-  std::string first_list = parts.drive + parts.directory;
-  // '|' cannot stand in a DOS path, so the key parts never run together.
-  std::string key = first_list + "|" + parts.base + "|" + extension;
-  auto cached = rs.planner.include_stamps.find(key);
+  // The drive and directory are one text: the first list the search takes.
+  std::string_view directory = parts.directory;
+  std::string joined;
+  if (!parts.drive.empty()) directory = joined = parts.drive + parts.directory;
+  auto cached = rs.planner.include_stamps.find(IncludeNameView(directory, parts.base, extension));
   if (cached != rs.planner.include_stamps.end()) return cached->second;
-  LocateResult found = locate_file(rs, first_list, parts.base, extension, "INCLUDE", rs.control.ipath);
+  LocateResult found = locate_file(rs, directory, parts.base, extension, "INCLUDE", rs.control.ipath);
   std::optional<platform::FileStamp> stamp;
   if (found.found) stamp = found.stamp;
-  rs.planner.include_stamps.emplace(std::move(key), stamp);
+  rs.planner.include_stamps.emplace(IncludeName{std::string(directory), parts.base, extension}, stamp);
   return stamp;
 }
 
@@ -87,7 +88,7 @@ bool include_line_newer(RunState& rs, platform::FileStamp object_stamp) {
       std::optional<platform::FileStamp> stamp = include_stamp(rs, parts, extension);
       if (!stamp) {
         report_error(rs, compose("%s filename not found.", {"INC"}));
-      } else if (*stamp > object_stamp) {
+      } else if (platform::is_newer(*stamp, object_stamp)) {
         return true;
       }
     }
@@ -106,7 +107,7 @@ bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::strin
     std::optional<platform::FileStamp> object = stamp_of(rs, object_path(rs, base));
     if (object) {
       object_stamp = *object;
-      needs = source_stamp > object_stamp;
+      needs = platform::is_newer(source_stamp, object_stamp);
     }
   }
   if (!rs.line.block_form) return needs;

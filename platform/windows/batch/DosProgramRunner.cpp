@@ -4,10 +4,10 @@
 // started does, so that every "If ERRORLEVEL n" after it holds.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/DosPath.h"
-#include "platform/HostFile.h"
 #include "platform/batch/DosProgramRunner.h"
 #include "platform/batch/Output.h"
 
@@ -25,16 +25,29 @@ class NoDosPrograms : public DosProgramRunner {
 
 }  // namespace
 
+// Reads bytes at an offset of a file; false when not all of them are there.
+bool read_at(HANDLE file, DWORD offset, void* into, DWORD size) {
+  OVERLAPPED at{};
+  at.Offset = offset;
+  DWORD got = 0;
+  return ::ReadFile(file, into, size, &got, &at) && got == size;
+}
+
 bool is_dos_program(const std::string& host_path) {
   std::string ext = dos_upper(split_path(host_path).extension);
   if (ext != ".COM" && ext != ".EXE") return false;
   // A Windows program (a .COM may be one too) has "MZ", and at the offset
   // stored at 0x3C, "PE\0\0"; anything else is for DOS.
-  std::optional<std::string> data = read_host_file(host_path);
-  if (!data || data->size() < 0x40 || data->compare(0, 2, "MZ") != 0) return true;
-  std::uint32_t offset;
-  std::memcpy(&offset, data->data() + 0x3C, sizeof offset);
-  return offset > data->size() - 4 || data->compare(offset, 4, std::string("PE\0\0", 4)) != 0;
+  HANDLE file = ::CreateFileA(host_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  char mz[2] = {};
+  std::uint32_t offset = 0;
+  char pe[4] = {};
+  bool windows = read_at(file, 0, mz, 2) && mz[0] == 'M' && mz[1] == 'Z' && read_at(file, 0x3C, &offset, 4) &&
+                 read_at(file, offset, pe, 4) && std::memcmp(pe, "PE\0\0", 4) == 0;
+  ::CloseHandle(file);
+  return !windows;
 }
 
 std::unique_ptr<DosProgramRunner> make_dos_program_runner() { return std::make_unique<NoDosPrograms>(); }

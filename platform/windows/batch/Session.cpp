@@ -76,25 +76,20 @@ constexpr const char* SIDE_BY_SIDE_COMMANDS[] = {
 // running), read back once the program has ended.
 class ProgramCapture {
  public:
-  // Sets the streams' output and error for out (the line's output) and
-  // console (the session's console); nothing when neither is captured.
-  ProgramCapture(const Output& out, const Output& console, ProgramStreams& streams)
-      : out_(out), console_(console) {
+  // Sets the streams' output for out (the line's output) and their error
+  // output for err (a step's captured standard error; null: not captured).
+  ProgramCapture(const Output& out, OutputSink* err, ProgramStreams& streams) : out_(out), err_(err) {
     if (out.kind() == Output::Kind::Null) {
       streams.out_null = true;
-    } else if (out.buffer() != nullptr) {
+    } else if (out.sink() != nullptr) {
       out_fd_ = memory_file();
       streams.out_fd = out_fd_;
     } else if (out.kind() == Output::Kind::File) {
       streams.out_fd = out.fd();
     }
-    if (console.buffer() == nullptr) return;
-    if (out.buffer() == console.buffer()) {
-      streams.err_fd = out_fd_;  // both on the console: one stream, in the order written
-    } else {
-      err_fd_ = memory_file();
-      streams.err_fd = err_fd_;
-    }
+    if (err == nullptr) return;
+    err_fd_ = memory_file();
+    streams.err_fd = err_fd_;
   }
   ~ProgramCapture() {
     for (int fd : {out_fd_, err_fd_})
@@ -103,13 +98,23 @@ class ProgramCapture {
   ProgramCapture(const ProgramCapture&) = delete;
   ProgramCapture& operator=(const ProgramCapture&) = delete;
 
-  // Hands what the program wrote to the outputs.
+  // Hands what the program wrote to the outputs: standard output first.
   void collect() {
-    if (out_fd_ >= 0) out_.raw(contents(out_fd_));
-    if (err_fd_ >= 0) console_.raw(contents(err_fd_));
+    if (out_fd_ >= 0)
+      out_.raw(out_.kind() == Output::Kind::Console ? console_text(contents(out_fd_)) : contents(out_fd_));
+    if (err_fd_ >= 0) err_->append(console_text(contents(err_fd_)));
   }
 
  private:
+  // A Windows program ends its lines with CR LF; on the console, whose
+  // C runtime stream adds the CR to every line feed, they go as line feeds.
+  static std::string console_text(std::string data) {
+    std::string lf;
+    lf.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i)
+      if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')) lf.push_back(data[i]);
+    return lf;
+  }
   // A file that lives only while it is open, mostly in memory.
   static int memory_file() {
     static std::atomic<unsigned> serial{0};
@@ -140,12 +145,12 @@ class ProgramCapture {
   }
 
   Output out_;
-  Output console_;
+  OutputSink* err_;
   int out_fd_ = -1;
   int err_fd_ = -1;
 };
 
-// The process's current directory ("C:\WORK"); empty when it cannot be had.
+// The process's current directory ("C:\\WORK"); empty when it cannot be had.
 std::string current_directory() {
   std::string here(MAX_PATH, '\0');
   for (;;) {
@@ -179,9 +184,10 @@ Session::Session(Session& parent, StepCapture& capture, ProgramWait& wait)
       env_(parent.env_),
       errorlevel_(parent.errorlevel_),
       echo_on_(parent.echo_on_),
-      console_(Output::captured(Output::Kind::Console, &capture.console)),
+      console_(Output::captured(Output::Kind::Console, capture.console_out())),
       out_(console_),
       capture_(&capture),
+      err_sink_(capture.console_err()),
       wait_(&wait),
       call_depth_(parent.call_depth_) {
   null_in_fd_ = ::_open("NUL", _O_RDONLY | _O_BINARY | _O_NOINHERIT);
@@ -484,7 +490,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
     return;
   }
   if (is_dos_program(found->host_path)) {
-    DosProgram program{found->host_path, word, std::string(rest), in_fd_};
+    DosProgram program{found->host_path, std::string(rest), in_fd_};
     errorlevel_ = make_dos_program_runner()->run(paths_, program, env_, out_);
     return;
   }
@@ -492,7 +498,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
   for (const std::string& a : split_words(rest)) arguments.push_back(host_argument(paths_, a));
   ProgramStreams streams;
   streams.in_fd = in_fd_;
-  ProgramCapture capture(out_, console_, streams);
+  ProgramCapture capture(out_, err_sink_, streams);
   ProgramResult r = wait_->wait(start_host_program(found->host_path, arguments, env_, streams));
   capture.collect();
   paths_.revalidate();

@@ -1,0 +1,9 @@
+#include "platform/SerialTaskPool.h"
+
+namespace platform {
+
+void SerialTaskPool::run(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t) {
+  for (std::size_t i = 0; i < count; ++i) task(i);
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "trelk/planner/StampPrefetch.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/DosPath.h"
+#include "trelk/core/Limits.h"
+#include "trelk/core/NameParts.h"
+#include "trelk/core/RunState.h"
+
+namespace trelk {
+
+namespace {
+
+// The elements of a ";"-separated path list as the file locator forms them:
+// cut to element_limit, with a "\" behind every non-empty one.
+void add_elements(std::vector<std::string>& out, std::string_view list, std::size_t element_limit) {
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t end = list.find(';', pos);
+    if (end == std::string_view::npos) end = list.size();
+    std::string element(list.substr(pos, std::min(end - pos, element_limit)));
+    if (!element.empty() && element.back() != '\\') element.push_back('\\');
+    out.push_back(std::move(element));
+    if (end >= list.size()) return;
+    pos = end + 1;
+  }
+}
+
+// The lists searched after a name's own directory: the environment variable's, then the path list's.
+std::vector<std::string> later_lists(RunState& rs, std::string_view env_name, std::string_view second_list) {
+  std::vector<std::string> out;
+  if (std::optional<std::string> value = rs.os.get_env(env_name)) add_elements(out, *value, MAX_TEXT);
+  if (!second_list.empty()) add_elements(out, second_list, std::string_view::npos);
+  return out;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether a command word (upper-cased) is one whose names the pass stamps.
+enum class Names { none, source, lsource, include };
+Names names_of(std::string_view word) {
+  if (word == "FILE" || word == "{FILE") return Names::source;
+  if (word == "LFILE" || word == "{LFILE") return Names::lsource;
+  if (word == "INC") return Names::include;
+  return Names::none;
+}
+
+}  // namespace
+
+void prefetch_stamps(RunState& rs) {
+  if (!rs.run.input_stream) return;
+  const std::string& text = rs.run.input_stream->text();
+  long here = rs.run.input_stream->tell();
+  if (here < 0 || static_cast<std::size_t>(here) >= text.size()) return;
+
+  const std::vector<std::string> source_lists = later_lists(rs, "PRG", rs.control.fpath);
+  const std::vector<std::string> include_lists = later_lists(rs, "INCLUDE", rs.control.ipath);
+  std::string object_dir = rs.control.objdir;
+  if (!object_dir.empty()) object_dir.push_back('\\');
+  std::string ldir = rs.control.ldir + "\\";
+
+  std::vector<std::string> paths;
+  std::unordered_set<std::string_view> includes_seen;
+  auto along = [&paths](const std::string& own, const std::vector<std::string>& lists, std::string_view file) {
+    paths.push_back(own + std::string(file));
+    for (const std::string& element : lists) paths.push_back(element + std::string(file));
+  };
+
+  std::string_view rest(text);
+  rest.remove_prefix(static_cast<std::size_t>(here));
+  std::string word;
+  while (!rest.empty()) {
+    std::size_t eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    std::size_t i = 0;
+    while (i < line.size() && is_blank(line[i])) ++i;
+    std::size_t start = i;
+    while (i < line.size() && !is_blank(line[i])) ++i;
+    if (i - start > 6) continue;
+    word = platform::dos_upper(line.substr(start, i - start));
+    Names kind = names_of(word);
+    if (kind == Names::none) continue;
+    // The names: comma-separated, the last one ending at a blank.
+    std::string_view list = line.substr(i);
+    while (!list.empty()) {
+      while (!list.empty() && is_blank(list.front())) list.remove_prefix(1);
+      std::size_t comma = list.find(',');
+      std::string_view name = list.substr(0, comma);
+      list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+      if (comma == std::string_view::npos) name = name.substr(0, name.find_first_of(" \t"));
+      if (name.empty()) continue;
+      if (kind == Names::include && !includes_seen.insert(name).second) continue;
+      NameParts parts = split_name(name);
+      if (parts.base.empty()) continue;
+      if (kind == Names::include) {
+        std::string file = parts.base + (parts.extension.empty() ? rs.run.include_ext : parts.extension);
+        along(parts.drive + parts.directory, include_lists, file);
+      } else {
+        std::string file = parts.base + (parts.extension.empty() ? rs.run.source_ext : parts.extension);
+        along(kind == Names::lsource ? ldir : parts.drive + parts.directory, source_lists, file);
+        paths.push_back(object_dir + parts.base + ".OBJ");
+      }
+    }
+  }
+  rs.os.prefetch_stamps(paths);
+}
+
+}  // namespace trelk
