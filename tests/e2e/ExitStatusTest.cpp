@@ -89,15 +89,16 @@ TEST(ExitStatus, LevelsBelowTheRuleAreNoFailure) {
   EXPECT_EQ(linked.read("PROG"), "linked\n");
 }
 
-// A marker left by a run that was cut short makes the batch file skip the
-// link and print the errors line: that is a failed build too.
-TEST(ExitStatus, LeftoverMarkerIsAFailedBuild) {
+// A marker left by a run that was cut short tells nothing of this run: it is
+// removed before the batch file runs, which then links and reports no errors.
+TEST(ExitStatus, LeftoverMarkerIsNotTakenForThisRunsFailure) {
   Project p;
   p.write("TKDUMMY.TK$", "dummy file\r\n");
   const auto r = p.run({"proj"});
-  EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_NE(r.out.find("ERRORS FOUND DURING COMPILATION"), std::string::npos) << r.out;
-  EXPECT_FALSE(p.exists("PROG"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("ERRORS FOUND DURING COMPILATION"), std::string::npos) << r.out;
+  EXPECT_TRUE(p.exists("PROG"));
+  EXPECT_FALSE(p.exists("TKDUMMY.TK$"));
 }
 
 // A COMSPEC interpreter is another process, which may answer 0 whatever the
