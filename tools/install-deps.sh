@@ -6,6 +6,8 @@ packages=(cmake g++ make libgtest-dev)
 [ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(dosbox binutils)
 # DOS programs run in DOSBox; the tests and the DOS example build their stand-ins with gcc -m16.
 [ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(gcc)
+# The distcc recipe of examples/hello-c is built by its test through a distccd on 127.0.0.1.
+[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(distcc)
 # The Debian package: no GoogleTest; dpkg-shlibdeps and file find its dependencies; man reads its pages.
 [ "${1:-}" = "--package" ] && packages=(cmake g++ make dpkg-dev file man-db)
 # The Windows cross build and its tests under Wine (tools/wine-test.sh); the GoogleTest sources come with libgtest-dev.
