@@ -36,4 +36,6 @@ void catch_interrupts() {
 
 int interrupt_signal() { return received; }
 
+void clear_interrupt() { received = 0; }
+
 }  // namespace platform

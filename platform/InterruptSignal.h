@@ -10,5 +10,7 @@ namespace platform {
 void catch_interrupts();
 // The last interrupt received since the handlers were installed, or 0.
 int interrupt_signal();
+// Forgets a recorded interrupt: for a process that runs many runs (tests, fuzzing).
+void clear_interrupt();
 
 }  // namespace platform

@@ -103,21 +103,21 @@ void MemoryPlatform::set_env(std::string_view name, std::optional<std::string> v
     environment.erase(std::string(name));
 }
 
-bool MemoryPlatform::fault(std::string_view what, std::string_view path) {
-  if (++calls != fail_call) return false;
+bool MemoryPlatform::fault(std::string_view what, std::string_view path, bool would_succeed) {
+  if (++calls != fail_call || !would_succeed) return false;
   failed_call = std::string(what) + " " + std::string(path);
   return true;
 }
 
 std::unique_ptr<DirectoryLock> MemoryPlatform::lock_directory() {
-  if (fault("lock", "") || directory_locked) return nullptr;
+  if (fault("lock", "", !directory_locked) || directory_locked) return nullptr;
   return std::make_unique<MemoryLock>(directory_locked);
 }
 
 std::unique_ptr<TextReader> MemoryPlatform::open_read(std::string_view dos_path) {
   std::string key = normalise(dos_path);
-  if (fault("open_read", key)) return nullptr;
   auto it = files.find(key);
+  if (fault("open_read", key, it != files.end())) return nullptr;
   if (it == files.end()) return nullptr;
   read.push_back(key);
   return std::make_unique<TextReader>(it->second.contents);
@@ -125,8 +125,8 @@ std::unique_ptr<TextReader> MemoryPlatform::open_read(std::string_view dos_path)
 
 std::unique_ptr<TextWriter> MemoryPlatform::create(std::string_view dos_path) {
   std::string key = normalise(dos_path);
-  if (fault("create", key)) return nullptr;
-  if (std::find(fail_create.begin(), fail_create.end(), key) != fail_create.end()) return nullptr;
+  const bool refused = std::find(fail_create.begin(), fail_create.end(), key) != fail_create.end();
+  if (fault("create", key, !refused) || refused) return nullptr;
   files[key] = File{std::string(), clock_};
   created.push_back(key);
   return std::make_unique<MemoryWriter>(*this, key);
@@ -135,15 +135,15 @@ std::unique_ptr<TextWriter> MemoryPlatform::create(std::string_view dos_path) {
 std::optional<FileStamp> MemoryPlatform::find_first(std::string_view dos_path) {
   std::string key = normalise(dos_path);
   ++stamp_lookups[key];
-  if (fault("find_first", key)) return std::nullopt;
   auto it = files.find(key);
+  if (fault("find_first", key, it != files.end())) return std::nullopt;
   if (it == files.end()) return std::nullopt;
   return it->second.stamp;
 }
 
 bool MemoryPlatform::remove(std::string_view dos_path) {
   std::string key = normalise(dos_path);
-  if (fault("remove", key)) return false;
+  if (fault("remove", key, files.count(key) != 0)) return false;
   if (files.erase(key) == 0) return false;
   removed.push_back(key);
   return true;
@@ -151,8 +151,8 @@ bool MemoryPlatform::remove(std::string_view dos_path) {
 
 bool MemoryPlatform::rename(std::string_view from, std::string_view to) {
   std::string a = normalise(from), b = normalise(to);
-  if (fault("rename", a)) return false;
   auto it = files.find(a);
+  if (fault("rename", a, it != files.end() && files.count(b) == 0)) return false;
   if (it == files.end() || files.count(b) != 0) return false;
   File f = std::move(it->second);
   files.erase(it);
@@ -161,8 +161,8 @@ bool MemoryPlatform::rename(std::string_view from, std::string_view to) {
 }
 
 std::optional<std::string> MemoryPlatform::get_env(std::string_view name) {
-  if (fault("get_env", name)) return std::nullopt;
   auto it = environment.find(std::string(name));
+  if (fault("get_env", name, it != environment.end())) return std::nullopt;
   if (it == environment.end()) return std::nullopt;
   return it->second;
 }

@@ -62,11 +62,14 @@ class MemoryPlatform : public Platform {
   // and the interrupt calls aside) and every write and close of a file
   // created here counts; the one whose number (from 1) is fail_call fails,
   // as a full disk, a vanished file or a refused start would make it fail.
+  // A call that fails of itself (a file that is not there) counts, but is
+  // not made to fail: failed_call then stays empty.
   long fail_call = 0;     // 0: nothing fails
   long calls = 0;         // calls counted so far
   std::string failed_call;  // what was made to fail, e.g. "create TRELKPER.BAT"
-  // Counts one call; true when it is the one that is to fail.
-  bool fault(std::string_view what, std::string_view path);
+  // Counts one call; true when it is the one that is to fail (and would
+  // succeed otherwise).
+  bool fault(std::string_view what, std::string_view path, bool would_succeed = true);
 
   // The directory lock's twin: set while a lock is held (a test sets it to
   // stand for another run holding the directory).

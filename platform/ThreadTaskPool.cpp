@@ -1,7 +1,5 @@
 #include "platform/ThreadTaskPool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/ProcessorCount.h"
 
 namespace platform {
 
@@ -29,9 +29,7 @@ std::size_t ThreadTaskPool::default_threads() {
     if (*end == '\0' && value >= 1) return std::min<std::size_t>(static_cast<std::size_t>(value), MAX_THREADS);
   }
   // The processors this process may run on (taskset narrows them), not all there are.
-  cpu_set_t allowed;
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-    return std::clamp<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&allowed)), 1, MAX_THREADS);
+  if (std::size_t allowed = allowed_processors(); allowed > 0) return std::clamp<std::size_t>(allowed, 1, MAX_THREADS);
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAX_THREADS);
 }
 

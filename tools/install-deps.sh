@@ -3,13 +3,17 @@
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev)
 # The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as.
-[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || packages+=(dosbox binutils)
+[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(dosbox binutils)
 # DOS programs run in DOSBox; the tests and the DOS example build their stand-ins with gcc -m16.
-[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || packages+=(gcc)
+[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(gcc)
+# The distcc recipe of examples/hello-c is built by its test through a distccd on 127.0.0.1.
+[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(distcc)
 # The Debian package: no GoogleTest; dpkg-shlibdeps and file find its dependencies; man reads its pages.
 [ "${1:-}" = "--package" ] && packages=(cmake g++ make dpkg-dev file man-db)
 # The Windows cross build and its tests under Wine (tools/wine-test.sh); the GoogleTest sources come with libgtest-dev.
 if [ "${1:-}" = "--windows" ]; then packages+=(g++-mingw-w64-x86-64-posix wine wine64); fi
+# The fuzz targets (fuzz/run.sh) need clang and its libFuzzer and sanitizer runtimes.
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long DOSBox gets to close its files after SIGTERM before SIGKILL.
 constexpr auto GRACE = std::chrono::milliseconds(1500);
+// How long DOSBox may take, with its logo cut short, to come as far as the program.
+constexpr auto START_LIMIT = std::chrono::seconds(5);
 // How long to look for SDL's signal handler before the logo is left running.
 constexpr auto LOGO_WATCH = std::chrono::seconds(5);
 
@@ -121,7 +124,7 @@ void DosboxProcess::skip_logo() {
 }
 
 DosboxProcess::Wait DosboxProcess::wait_exit(Clock::time_point until, const std::function<void()>& tick,
-                                             bool stop_on_interrupt) {
+                                             bool stop_on_interrupt, const std::function<bool()>& done) {
   while (!reaped_) {
     int status = 0;
     pid_t got = ::waitpid(pid_, &status, WNOHANG);
@@ -133,6 +136,7 @@ DosboxProcess::Wait DosboxProcess::wait_exit(Clock::time_point until, const std:
     tick();
     // The interrupt was passed on to DOSBox already; it may not heed it.
     if (stop_on_interrupt && interrupt_signal() != 0) return Wait::Interrupted;
+    if (done && done()) return Wait::Done;
     auto now = Clock::now();
     if (now >= until) return Wait::Deadline;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
@@ -148,18 +152,31 @@ DosboxProcess::Wait DosboxProcess::wait_exit(Clock::time_point until, const std:
   return Wait::Exited;
 }
 
-DosboxProcess::End DosboxProcess::wait(Clock::duration limit, const std::function<void()>& tick) {
+DosboxProcess::End DosboxProcess::wait(Clock::duration limit, const std::function<void()>& tick,
+                                       const std::function<bool()>& started) {
   if (pid_ <= 0) return End::NotStarted;
   auto deadline = Clock::now() + limit;
-  if (skip_logo_) skip_logo();
-  Wait first = wait_exit(deadline, tick, true);
-  if (first == Wait::Exited) return End::Exited;
+  Wait result = Wait::Done;
+  if (skip_logo_) {
+    skip_logo();
+    // SDL's handler takes a lock: a signal that lands while the lock is held
+    // freezes DOSBox for good. A start that takes this long is taken for that.
+    auto until = std::min(deadline, Clock::now() + START_LIMIT);
+    result = wait_exit(until, tick, true, started);
+    if (result == Wait::Deadline && !started()) {
+      ::kill(-pid_, SIGKILL);
+      reap();
+      return End::Stuck;
+    }
+  }
+  if (result != Wait::Exited && result != Wait::Interrupted) result = wait_exit(deadline, tick, true);
+  if (result == Wait::Exited) return End::Exited;
   ::kill(-pid_, SIGTERM);
   if (wait_exit(Clock::now() + GRACE, tick, false) != Wait::Exited) {
     ::kill(-pid_, SIGKILL);
     reap();
   }
-  return first == Wait::Interrupted ? End::Interrupted : End::TimedOut;
+  return result == Wait::Interrupted ? End::Interrupted : End::TimedOut;
 }
 
 }  // namespace platform::batch

@@ -12,7 +12,9 @@ namespace platform::batch {
 class DosboxProcess {
  public:
   // How a run ended.
-  enum class End { Exited, TimedOut, Interrupted, NotStarted };
+  // Stuck: with the logo cut short, DOSBox did not come as far as the
+  // program (SDL's signal handler can deadlock) and was killed.
+  enum class End { Exited, TimedOut, Interrupted, NotStarted, Stuck };
 
   // Starts dosbox with "-conf conf"; its own output goes to log_path.
   // With skip_logo, the start-up logo is cut short: DOSBox leaves its logo
@@ -26,14 +28,18 @@ class DosboxProcess {
 
   // Waits until DOSBox ends, or until the time limit passes or TRELK is
   // interrupted (then DOSBox is ended: SIGTERM, and SIGKILL after a grace
-  // period); tick runs every few milliseconds meanwhile.
-  End wait(std::chrono::steady_clock::duration limit, const std::function<void()>& tick);
+  // period); tick runs every few milliseconds meanwhile. With the logo cut
+  // short, started must tell within a few seconds that DOSBox got to the
+  // program, else it is killed as Stuck.
+  End wait(std::chrono::steady_clock::duration limit, const std::function<void()>& tick,
+           const std::function<bool()>& started);
 
  private:
   void skip_logo();
-  enum class Wait { Exited, Deadline, Interrupted };
+  enum class Wait { Exited, Deadline, Interrupted, Done };
+  // Waits for DOSBox to end until a time; done (when given) ends the wait early.
   Wait wait_exit(std::chrono::steady_clock::time_point until, const std::function<void()>& tick,
-                 bool stop_on_interrupt);
+                 bool stop_on_interrupt, const std::function<bool()>& done = {});
   void reap();
   int pid_ = -1;
   int pidfd_ = -1;

@@ -412,12 +412,19 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
   long limit = timeout_seconds(env);
   OutputRelay relay(scratch.at("OUT.TXT"), out);
   int result = 255;
-  // The logo is cut short by a signal; should that ever end DOSBox before
-  // the program started, DOSBox is run again with the logo left alone.
+  // The logo is cut short by a signal; should that ever end or freeze
+  // DOSBox before the program started, DOSBox is run again with the logo
+  // left alone.
   for (bool skip_logo : {true, false}) {
     DosboxProcess dosbox_process(*dosbox, conf_path, scratch.at("DOSBOX.LOG"), environment, skip_logo);
-    DosboxProcess::End end = dosbox_process.wait(std::chrono::seconds(limit), [&] { relay.pump(false); });
+    DosboxProcess::End end = dosbox_process.wait(
+        std::chrono::seconds(limit), [&] { relay.pump(false); },
+        [&] { return ::access(scratch.at("GO.TXT").c_str(), F_OK) == 0; });
     relay.pump(true);
+    if (end == DosboxProcess::End::Stuck) {
+      relay.reset();
+      continue;
+    }
     if (end == DosboxProcess::End::NotStarted) {
       out.line(shown + " not run: DOSBox (" + *dosbox + ") could not be started");
       break;

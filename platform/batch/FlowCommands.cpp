@@ -6,6 +6,7 @@
 
 #include "platform/DosPath.h"
 #include "platform/HostPaths.h"
+#include "platform/InterruptSignal.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/LineText.h"
@@ -220,7 +221,7 @@ std::string Session::read_answer() {
   char c;
   for (;;) {
     ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && interrupt_signal() == 0) continue;  // Ctrl-C ends the wait
     if (n <= 0 || c == '\n') break;
     if (c != '\r') answer.push_back(c);
   }

@@ -19,13 +19,13 @@ namespace platform::batch {
 
 namespace {
 
-// Lets go of the run's lock while a step's program runs.
+// Lets go of the run's lock while a step's program is started and runs.
 class UnlockedWait : public ProgramWait {
  public:
   explicit UnlockedWait(std::unique_lock<std::mutex>& held) : held_(held) {}
-  ProgramResult wait(const StartedProgram& program) override {
+  ProgramResult run(const std::function<StartedProgram()>& start) override {
     held_.unlock();
-    ProgramResult r = wait_host_program(program);
+    ProgramResult r = wait_host_program(start());
     held_.lock();
     return r;
   }

@@ -1,20 +1,24 @@
 #pragma once
+#include <functional>
+
 #include "platform/batch/HostProgram.h"
 
 namespace platform::batch {
 
-// How a session waits for a program it started: a serial run simply waits;
+// How a session starts a program and waits for it: a serial run simply does;
 // a step run beside others lets the other steps go on meanwhile.
 class ProgramWait {
  public:
   virtual ~ProgramWait() = default;
-  virtual ProgramResult wait(const StartedProgram& program) = 0;
+  // Starts the program through start (which touches nothing the sessions
+  // share) and waits for it to end.
+  virtual ProgramResult run(const std::function<StartedProgram()>& start) = 0;
 };
 
-// Waits and does nothing else.
+// Starts, waits and does nothing else.
 class PlainWait : public ProgramWait {
  public:
-  ProgramResult wait(const StartedProgram& program) override { return wait_host_program(program); }
+  ProgramResult run(const std::function<StartedProgram()>& start) override { return wait_host_program(start()); }
 };
 
 }  // namespace platform::batch

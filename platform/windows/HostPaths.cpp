@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/DosPath.h"
@@ -50,11 +51,18 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // The DOS stamp of a file time, in the local time of that moment (as the
 // POSIX layer's localtime gives it, daylight saving time included).
+// The full-precision time goes along, in nanoseconds since 1970 (a FILETIME
+// counts 100 ns from 1601).
 std::optional<FileStamp> stamp_of(const FILETIME& written) {
   SYSTEMTIME utc, local;
   if (!::FileTimeToSystemTime(&written, &utc)) return std::nullopt;
   if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return std::nullopt;
-  return make_stamp(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
+  FileStamp stamp = make_stamp(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = written.dwLowDateTime;
+  ticks.HighPart = written.dwHighDateTime;
+  stamp.written_ns = (static_cast<std::int64_t>(ticks.QuadPart) - 116444736000000000LL) * 100;
+  return stamp;
 }
 
 // Characters that never stand in a name that is looked up: the wildcards
@@ -291,7 +299,20 @@ void HostPaths::note_written(const std::string& host_path) {
 // programs ran every listing is read again at its next lookup.
 void HostPaths::revalidate() { cache_->listings.clear(); }
 
+// Nothing to switch: the listings are read again after every program anyway.
+void HostPaths::watch_directories(bool) {}
+
 void HostPaths::forget_all() { cache_->listings.clear(); }
+
+std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
+  auto host = resolve_file(dos_path);
+  if (!host) return std::nullopt;
+  return stamp(*host);
+}
+
+// A listing brings every stamp of its directory at once: there is nothing
+// to take ahead, and the first find_first() of a directory reads it whole.
+void HostPaths::prefetch(const std::vector<std::string>&, TaskPool&) {}
 
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
   auto path = full_path(host_path);

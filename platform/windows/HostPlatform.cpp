@@ -15,6 +15,7 @@
 #include "platform/HostPaths.h"
 #include "platform/InterpreterKind.h"
 #include "platform/InterruptSignal.h"
+#include "platform/ThreadTaskPool.h"
 #include "platform/batch/ProgramSearch.h"
 #include "platform/windows/WindowsProcess.h"
 
@@ -85,7 +86,9 @@ std::string lock_name() {
 
 }  // namespace
 
-HostPlatform::HostPlatform() : paths_(std::make_unique<HostPaths>()) {}
+HostPlatform::HostPlatform()
+    : paths_(std::make_unique<HostPaths>()),
+      pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())) {}
 HostPlatform::~HostPlatform() = default;
 
 std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
@@ -118,10 +121,10 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   return std::make_unique<HostWriter>(*paths_, *host, file);
 }
 
-std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) {
-  auto host = paths_->resolve_file(dos_path);
-  if (!host) return std::nullopt;
-  return paths_->stamp(*host);
+std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) { return paths_->find_first(dos_path); }
+
+void HostPlatform::prefetch_stamps(const std::vector<std::string>& dos_paths) {
+  paths_->prefetch(dos_paths, *pool_);
 }
 
 bool HostPlatform::remove(std::string_view dos_path) {

@@ -283,6 +283,36 @@ TEST_F(DosPrograms, ProgramOverItsTimeLimitIsStopped) {
       << read_file(in_project("LOG.TXT")).value_or("<none>");
 }
 
+// A DOSBox that freezes as its logo is cut short (SDL's signal handler can
+// deadlock) is killed after a few seconds and started again without the cut.
+// The stand-in "dosbox" freezes in its SIGINT handler the first time, and
+// ends at once the second.
+TEST_F(DosPrograms, DosboxFrozenAtTheStartIsKilledAndStartedAgain) {
+  std::string fake = top.at("fake");
+  fs::create_directories(fake);
+  write_file(fake + "/fake.c",
+             "#include <fcntl.h>\n#include <signal.h>\n#include <stdlib.h>\n#include <unistd.h>\n"
+             "static void freeze(int sig) { (void)sig; for (;;) pause(); }\n"
+             "int main(void) {\n"
+             "  int fd = open(getenv(\"FAKE_DOSBOX_LOG\"), O_WRONLY | O_CREAT | O_APPEND, 0600);\n"
+             "  off_t before = lseek(fd, 0, SEEK_END);\n"
+             "  if (write(fd, \"run\\n\", 4) != 4) return 2;\n"
+             "  if (before > 0) return 0;\n"
+             "  signal(SIGINT, freeze);\n"
+             "  for (;;) pause();\n"
+             "}\n");
+  std::string cc = "cc -o '" + fake + "/dosbox' '" + fake + "/fake.c'";
+  ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
+  env.set("FAKE_DOSBOX_LOG", top.at("fake.log"));
+  env.set("PATH", fake + ":" + tools + ":/usr/bin:/bin");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run("TOOL exit 0"), 255);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(15));
+  EXPECT_EQ(read_file(top.at("fake.log")).value_or(""), "run\nrun\n");
+  EXPECT_NE(console.find("TOOL.COM: DOSBox ended before the program did"), std::string::npos) << console;
+}
+
 // Ctrl-C of TRELK while a DOS program runs: TRELK ends, and so does DOSBox.
 TEST_F(DosPrograms, CtrlCOfTrelkEndsDosbox) {
   write_file(in_project("PROJ.TKL"), dos_text("EXT .PRG\nDOS TOOL loop\nENDEXT\nFILE MAIN\n"));

@@ -208,7 +208,8 @@ TEST(RunSequence, InterpreterThatCannotStart) {
 }
 
 // What the batch file showed of a failed build becomes exit status 2: the
-// error marker appearing, or left from an earlier run, or a failed link (the
+// error marker appearing (one left from an earlier run is removed before the
+// batch file runs, and tells nothing), or a failed link (the
 // interpreter's exit code; with a COMSPEC interpreter also a program file
 // that was there and was not written again).
 TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
@@ -228,7 +229,7 @@ TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
       {"compile failed", {"PROJ"}, true, 0, true, false, false, false, 2},
       {"compile failed, nothing linked", {"PROJ", "/K-"}, true, 0, true, false, false, false, 2},
       {"syntax errors", {"PROJ", "/S"}, true, 0, true, false, false, false, 2},
-      {"marker left by an earlier run", {"PROJ"}, true, 0, false, true, false, false, 2},
+      {"marker left by an earlier run: removed first", {"PROJ"}, true, 0, false, true, true, true, 0},
       {"link failed", {"PROJ"}, true, 3, false, false, false, false, 2},
       {"exit code without a link step", {"PROJ", "/K-"}, true, 1, false, false, false, false, 0},
       {"comspec: built", {"PROJ"}, false, 0, false, false, true, true, 0},

@@ -89,45 +89,47 @@ TEST(ExitStatus, LevelsBelowTheRuleAreNoFailure) {
   EXPECT_EQ(linked.read("PROG"), "linked\n");
 }
 
-// A marker left by a run that was cut short makes the batch file skip the
-// link and print the errors line: that is a failed build too.
-TEST(ExitStatus, LeftoverMarkerIsAFailedBuild) {
+// A marker left by a run that was cut short tells nothing of this run: it is
+// removed before the batch file runs, which then links and reports no errors.
+TEST(ExitStatus, LeftoverMarkerIsNotTakenForThisRunsFailure) {
   Project p;
   p.write("TKDUMMY.TK$", "dummy file\r\n");
   const auto r = p.run({"proj"});
-  EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_NE(r.out.find("ERRORS FOUND DURING COMPILATION"), std::string::npos) << r.out;
-  EXPECT_FALSE(p.exists("PROG"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("ERRORS FOUND DURING COMPILATION"), std::string::npos) << r.out;
+  EXPECT_TRUE(p.exists("PROG"));
+  EXPECT_FALSE(p.exists("TKDUMMY.TK$"));
 }
 
 // A COMSPEC interpreter is another process, which may answer 0 whatever the
 // batch file did. Stand-ins for what such an interpreter does with the batch
 // file: raise and erase the marker; write the program or not; answer a code.
 TEST(ExitStatus, ComspecInterpreter) {
+  enum Before { NONE, OLD, JUST_NOW };  // PROG before the run: none, an hour old, just written
   struct Case {
     const char* label;
     std::string script;  // the interpreter's body
-    bool program_before;
+    Before program_before;
     int status;
   };
   const std::string raise = "cp TKDUMM.TK\\$ TKDUMMY.TK\\$\nrm TKDUMMY.TK\\$\n";
   const std::vector<Case> cases = {
-      {"built", "echo linked > PROG\nexit 0\n", true, 0},
-      {"first build", "echo linked > PROG\nexit 0\n", false, 0},
-      {"compile failed, answers 0", raise + "exit 0\n", false, 2},
-      {"marker moved into place", "cp TKDUMM.TK\\$ x.tmp\nmv x.tmp TKDUMMY.TK\\$\nrm TKDUMMY.TK\\$\nexit 0\n", false, 2},
-      {"link failed, answers 1", "exit 1\n", false, 2},
-      {"link failed, answers 0, old program left", "exit 0\n", true, 2},
+      {"built", "echo linked > PROG\nexit 0\n", OLD, 0},
+      // Within one two-second DOS stamp: the host's finer time tells.
+      {"built again at once", "echo linked again > PROG\nexit 0\n", JUST_NOW, 0},
+      {"first build", "echo linked > PROG\nexit 0\n", NONE, 0},
+      {"compile failed, answers 0", raise + "exit 0\n", NONE, 2},
+      {"marker moved into place", "cp TKDUMM.TK\\$ x.tmp\nmv x.tmp TKDUMMY.TK\\$\nrm TKDUMMY.TK\\$\nexit 0\n", NONE, 2},
+      {"link failed, answers 1", "exit 1\n", NONE, 2},
+      {"link failed, answers 0, old program left", "exit 0\n", OLD, 2},
   };
   for (const Case& c : cases) {
     Project p;
     p.write("comspec.sh", "#!/bin/sh\n" + c.script);
     trelk_e2e::fs::permissions(p.work / "comspec.sh", trelk_e2e::fs::perms::owner_all);
     p.env["COMSPEC"] = (p.work / "comspec.sh").string();
-    if (c.program_before) {
-      p.write("PROG", "old\n");
-      p.set_age("PROG", 60);
-    }
+    if (c.program_before != NONE) p.write("PROG", "old\n");
+    if (c.program_before == OLD) p.set_age("PROG", 60);
     const auto r = p.run({"proj"});
     EXPECT_EQ(r.status, c.status) << c.label << "\n" << r.out << r.err;
   }

@@ -16,12 +16,12 @@ namespace fs = trelk_e2e::fs;
 
 // "Clipper NAME -m ..." or "Clipper @NAME ...": each source may hold "wait S"
 // (seconds before it is done) or BROKEN (fails). Members of a group must have
-// been copied in. The object goes to -o. The first source seen keeps a copy
-// of the batch file being run.
+// been copied in. The object goes to -o. MAIN's compile keeps a copy of the
+// batch file being run.
 const char* const CLIPPER =
     "#!/bin/sh\n"
-    "[ -e BAT.SEEN ] || cp TRELKPER.BAT BAT.SEEN\n"
     "src=\"$1\"; shift; out=.\n"
+    "[ \"$src\" = MAIN ] && cp TRELKPER.BAT BAT.SEEN\n"
     "for a in \"$@\"; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
     "case \"$src\" in\n"
     "  @*) name=\"${src#@}\"; files=$(tr -d '\\r' < \"$name.CLP\" | tr '\\\\' '/')\n"

@@ -115,4 +115,18 @@ TEST_F(WindowsHostPaths, StampsAreTheLocalTimeInDosForm) {
   EXPECT_EQ(paths.stamps_taken(), 3u);
 }
 
+TEST_F(WindowsHostPaths, StampsKeepTheFullPrecisionTime) {
+  write_file(dir.at("Later.prg"), "");
+  ASSERT_TRUE(wintest::set_local_write_time(dir.at("Main.prg"), 2024, 7, 15, 13, 45, 30, 200));
+  ASSERT_TRUE(wintest::set_local_write_time(dir.at("Later.prg"), 2024, 7, 15, 13, 45, 31, 700));
+  auto main = paths.find_first("MAIN.PRG");
+  auto later = paths.find_first("LATER.PRG");
+  ASSERT_TRUE(main && later);
+  EXPECT_EQ(*main, *later);  // one DOS stamp: two seconds apart at most
+  EXPECT_TRUE(platform::is_newer(*later, *main));
+  EXPECT_FALSE(platform::is_newer(*main, *later));
+  ASSERT_TRUE(later->written_ns && main->written_ns);
+  EXPECT_EQ(*later->written_ns - *main->written_ns, 1'500'000'000);
+}
+
 }  // namespace

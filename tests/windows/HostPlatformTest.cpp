@@ -75,16 +75,24 @@ TEST_F(WindowsHostPlatform, EnvironmentVariables) {
 // %CD% is cmd.exe's own: the built-in interpreter knows no such variable.
 const char* const WHO_RUNS = "@Echo off\r\nEcho [%CD%]>WHO.TXT\r\n";
 
+// cmd.exe reads a "/" in its own name on the command line as a switch (and
+// then runs nothing): its name goes with "\", quoted when it holds a blank.
 TEST_F(WindowsHostPlatform, RunsComspecWithSlashC) {
   const char* comspec = std::getenv("COMSPEC");
   ASSERT_NE(comspec, nullptr);  // Windows always sets it
+  std::filesystem::create_directory(dir.at("my tools"));
+  ASSERT_TRUE(::CopyFileA(comspec, dir.at("my tools\\CMD.EXE").c_str(), TRUE));
   write_file(dir.at("TRELKPER.BAT"), WHO_RUNS);
-  platform::HostPlatform os;
-  EXPECT_EQ(os.run_interpreter("TRELKPER"), 0);
-  EXPECT_EQ(read_file(dir.at("WHO.TXT")), "[" + dir.path() + "]\r\n");
-  EXPECT_TRUE(os.interpreter_is_nt());
-  // What the batch file made is seen: the cached listing was dropped.
-  EXPECT_TRUE(os.find_first("WHO.TXT"));
+  for (const std::string& interpreter : {std::string(comspec), dir.at("my tools\\CMD.EXE")}) {
+    env.set("COMSPEC", interpreter);
+    ::DeleteFileA(dir.at("WHO.TXT").c_str());
+    platform::HostPlatform os;
+    EXPECT_EQ(os.run_interpreter("TRELKPER"), 0) << interpreter;
+    EXPECT_EQ(read_file(dir.at("WHO.TXT")), "[" + dir.path() + "]\r\n") << interpreter;
+    // What the batch file made is seen: the cached listing was dropped.
+    EXPECT_TRUE(os.find_first("WHO.TXT"));
+    EXPECT_TRUE(os.interpreter_is_nt());
+  }
 }
 
 TEST_F(WindowsHostPlatform, WatchSeesNamesMadeOrMovedInByOtherProcesses) {

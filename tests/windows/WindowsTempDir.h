@@ -79,8 +79,8 @@ inline std::map<std::string, std::string> files_below(const std::string& dir) {
 
 // Sets a file's last-write time to a moment given in local time.
 inline bool set_local_write_time(const std::string& path, WORD year, WORD month, WORD day, WORD hour, WORD minute,
-                                 WORD second) {
-  SYSTEMTIME local{year, month, 0, day, hour, minute, second, 0};
+                                 WORD second, WORD milliseconds = 0) {
+  SYSTEMTIME local{year, month, 0, day, hour, minute, second, milliseconds};
   SYSTEMTIME utc;
   FILETIME ft;
   if (!::TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !::SystemTimeToFileTime(&utc, &ft)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Compile steps: the parts of the step being written, which the F macro draws from.
 #include <string>
+#include <vector>
 
 #include "platform/CompileSteps.h"
 
@@ -13,6 +14,14 @@ struct CompileStepState {
   std::string ext;
   std::string clp_ext;  // the members' extension while the step compiles a CLP sequence
   platform::CompileSteps written;  // the lines of every step in the batch file, for the interpreter
+  // The object files the batch file's compile steps write, in batch order:
+  // the one a step was writing when an interrupt cut it short is removed.
+  struct Object {
+    int step;          // number of the compile step, from 1
+    std::string path;  // as the batch file names it
+  };
+  std::vector<Object> objects;
+  int step_count = 0;
 };
 
 }  // namespace trelk

@@ -8,26 +8,37 @@
 namespace trelk {
 
 void IdentifierTable::add(std::string name, std::string value) {
-  const std::size_t index = entries_.size();
+  const auto index = static_cast<std::uint32_t>(entries_.size());
+  if (index == NONE) throw std::bad_alloc();
   entries_.push_back(Identifier{name, std::move(value)});
-  if (!name.empty()) live_[std::move(name)].push_back(index);
+  next_.push_back(NONE);
+  if (name.empty()) return;
+  auto [it, fresh] = live_.try_emplace(std::move(name), Chain{index, index});
+  if (fresh) return;
+  Chain& chain = it->second;
+  if (chain.first == NONE)
+    chain.first = index;
+  else
+    next_[chain.last] = index;
+  chain.last = index;
 }
 
 std::optional<std::string> IdentifierTable::find(std::string_view name) const {
   if (name.empty()) return std::nullopt;
   auto it = live_.find(std::string(name));
-  if (it == live_.end() || it->second.empty()) return std::nullopt;
-  return entries_[it->second.front()].value;
+  if (it == live_.end() || it->second.first == NONE) return std::nullopt;
+  return entries_[it->second.first].value;
 }
 
 void IdentifierTable::remove(std::string_view name) {
   if (name.empty()) return;
   auto it = live_.find(std::string(name));
-  if (it == live_.end() || it->second.empty()) return;
-  Identifier& id = entries_[it->second.front()];
+  if (it == live_.end() || it->second.first == NONE) return;
+  Chain& chain = it->second;
+  Identifier& id = entries_[chain.first];
   id.name.clear();
   id.value.clear();
-  it->second.pop_front();
+  chain.first = next_[chain.first];
 }
 
 std::optional<std::string> IdentifierTable::by_number(long n, bool want_value) const {
@@ -38,6 +49,7 @@ std::optional<std::string> IdentifierTable::by_number(long n, bool want_value) c
 
 void IdentifierTable::clear() {
   entries_.clear();
+  next_.clear();
   live_.clear();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <unordered_map>
 #include <optional>
 #include <string>
@@ -36,10 +36,21 @@ class IdentifierTable {
   void clear();
 
  private:
+  // The live entries of one name, in definition order, as a chain through next_.
+  struct Chain {
+    std::uint32_t first;
+    std::uint32_t last;
+  };
+  static constexpr std::uint32_t NONE = UINT32_MAX;
+
   std::vector<Identifier> entries_;
-  // For each name, its entries not yet removed, in definition order: a lookup
-  // is a hash probe however many identifiers a command file defines.
-  std::unordered_map<std::string, std::deque<std::size_t>> live_;
+  // The entry after each entry in its name's chain (NONE at the end). A few
+  // bytes per definition: the table grows with the text defined, not with a
+  // container per name.
+  std::vector<std::uint32_t> next_;
+  // For each name, its live entries: a lookup is a hash probe however many
+  // identifiers a command file defines.
+  std::unordered_map<std::string, Chain> live_;
 };
 
 // Appends an entry; reports "Internal error: Allocation error." (with

@@ -81,9 +81,10 @@ void split_line(RunState& rs) {
   if (expanded.size() > EXPANDED_LINE_MAX) expanded.resize(EXPANDED_LINE_MAX);
   cut_at_nul(expanded);
   // A value from the environment or from a /D definition may hold a line
-  // feed; the line still ends there, so that no value can add a line of its
-  // own to the batch file or the link file.
-  if (std::size_t lf = expanded.find('\n'); lf != std::string::npos) expanded.resize(lf);
+  // feed or a Ctrl-Z; the line still ends there, so that no value can add a
+  // line of its own to the batch file or the link file, nor end either of
+  // them for COMMAND.COM, which stops reading a batch file at a Ctrl-Z.
+  if (std::size_t end = expanded.find_first_of("\n\x1a"); end != std::string::npos) expanded.resize(end);
   rs.line.buffer = platform::dos_upper(expanded);
   rs.line.raw = std::move(expanded);
   // A failed expansion may leave a shorter line; the cursor must stay inside it.

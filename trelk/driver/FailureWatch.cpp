@@ -10,9 +10,14 @@ namespace {
 
 constexpr const char* MARKER = ".\\TKDUMMY.TK$";
 
-// Whether a file that stood at before was written again by the run.
+// Whether a file that stood at before was written again by the run: by the
+// host's full-precision time where both stamps have it (a link within the
+// same two-second slot shows), else by the DOS words.
 bool written_again(const std::optional<platform::FileStamp>& before, const std::optional<platform::FileStamp>& after) {
-  return after && (!before || *after != *before);
+  if (!after) return false;
+  if (!before) return true;
+  if (after->written_ns && before->written_ns) return *after->written_ns != *before->written_ns;
+  return *after != *before;
 }
 
 }  // namespace
@@ -30,12 +35,15 @@ FailureWatch::FailureWatch(RunState& rs) : rs_(rs) {
     }
   }
   marker_before_ = rs.os.find_first(MARKER).has_value();
-  // Watching starts last: what the checks above did is not the batch file's doing.
-  watch_ = rs.os.watch_current_directory();
+  // Only compile steps hold lines that raise the marker; a watch costs the
+  // process a wait when it ends (a kernel grace period), so a run that only
+  // links has none. Watching starts last: the checks above are not the batch
+  // file's doing.
+  if (rs.planner.compile_needed) watch_ = rs.os.watch_current_directory();
 }
 
 bool FailureWatch::build_failed(int exit_code) {
-  std::optional<bool> raised = watch_->appeared("TKDUMMY.TK$");
+  std::optional<bool> raised = watch_ ? watch_->appeared("TKDUMMY.TK$") : std::optional<bool>(false);
   if (!raised) {
     // Blind: only a marker still there (/S erases none) can be seen now.
     emit_message(rs_, 0, "Unable to watch for the error marker: a failed compile may not show in the exit status.");

@@ -15,8 +15,9 @@ struct RunState;
 // whether the build failed, so that the exit status can say so:
 // - a compile step raised the error marker: TKDUMMY.TK$ appeared in the
 //   current directory while the batch file ran (the trailer erases it again),
-//   or it was there before the run (the batch file then skips the link too)
-//   or after it (/S writes no erase line);
+//   or one left by an earlier run could not be removed (the batch file then
+//   skips the link too), or, with a watch that cannot tell, it is there
+//   after the run (/S writes no erase line);
 // - the link step failed: the interpreter's exit code is not 0 (for the
 //   built-in interpreter that is the link line's ERRORLEVEL, since only
 //   internal commands follow it); with a COMSPEC interpreter, which may

@@ -1,7 +1,10 @@
 #include "trelk/driver/RunSequence.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/CommandLineWord.h"
 #include "platform/DosPath.h"
@@ -12,6 +15,7 @@
 #include "trelk/driver/Trailer.h"
 #include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
+#include "trelk/planner/FileLocator.h"
 #include "trelk/planner/LinkFile.h"
 #include "trelk/preprocessor/Preprocessor.h"
 
@@ -91,17 +95,14 @@ void close_checked(RunState& rs, std::unique_ptr<platform::TextWriter>& stream, 
   }
 }
 
-// Streams a pass may have left open; each is closed before its file is deleted.
+// Streams a pass may have left open; each is closed before its file is
+// deleted, and data lost on the way is said even so.
 void close_leftover_streams(RunState& rs) {
   rs.run.input_stream.reset();
-  if (rs.cond.preprocessed_stream) rs.cond.preprocessed_stream->close();
-  rs.cond.preprocessed_stream.reset();
-  if (rs.clp.work_stream) rs.clp.work_stream->close();
-  rs.clp.work_stream.reset();
-  if (rs.run.batch_stream) rs.run.batch_stream->close();
-  rs.run.batch_stream.reset();
-  if (rs.run.link_stream) rs.run.link_stream->close();
-  rs.run.link_stream.reset();
+  close_checked(rs, rs.cond.preprocessed_stream, "TRELKPER.TK$");
+  close_checked(rs, rs.clp.work_stream, "TRELKPER.CLP");
+  close_checked(rs, rs.run.batch_stream, "TRELKPER.BAT");
+  close_checked(rs, rs.run.link_stream, "TRELKPER.LNK");
 }
 
 // Creates the three temporary files. False when one could not be made (it
@@ -125,7 +126,12 @@ bool create_temporaries(RunState& rs) {
   }
   rs.run.marker_created = true;
   marker->write("dummy file\n");
-  marker->close();
+  if (!marker->close()) {
+    emit_message(rs, 0, "Internal error: Unable to write temporary file TKDUMM.TK$");
+    close_leftover_streams(rs);
+    clean_up_temporaries(rs);
+    return false;
+  }
 
   rs.run.link_stream = rs.os.create(".\\TRELKPER.LNK");
   if (!rs.run.link_stream) {
@@ -136,6 +142,51 @@ bool create_temporaries(RunState& rs) {
   }
   rs.run.link_created = true;
   return true;
+}
+
+// The exit status of a run an interrupt stopped: 128 + the signal, as a
+// shell reports a program the signal ended.
+int interrupted_status(int sig) { return 128 + sig; }
+
+// Whether the built-in interpreter may run compile steps side by side
+// (TRELK_JOBS holds a number above 1).
+bool steps_may_overlap(RunState& rs) {
+  if (!rs.os.interpreter_is_builtin()) return false;
+  const std::optional<std::string> jobs = rs.os.get_env("TRELK_JOBS");
+  if (!jobs || jobs->empty()) return false;
+  long n = 0;
+  for (char c : *jobs) {
+    if (c < '0' || c > '9') return false;
+    n = std::min(n * 10 + (c - '0'), 1000L);
+  }
+  return n > 1;
+}
+
+// After an interrupt while the batch file ran: an object file that an
+// interrupted compile step was writing may be half written, yet newer than
+// its source, so that the next run would trust it; it goes, as make removes
+// the target it was making. Steps that run one after the other in batch
+// order leave one such step: the last one whose objects changed during the
+// run (its predecessor's, when it had not yet written anything: one compile
+// more). Steps that may have run side by side leave no such order: every
+// object that changed goes.
+void remove_interrupted_objects(RunState& rs, const std::vector<std::optional<platform::FileStamp>>& before,
+                                bool overlapping) {
+  const auto& objects = rs.step.objects;
+  std::vector<bool> changed(objects.size(), false);
+  int last_step = 0;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    std::optional<platform::FileStamp> now = rs.os.find_first(objects[i].path);
+    changed[i] = now && (!before[i] || *now != *before[i]);
+    if (changed[i] && objects[i].step > last_step) last_step = objects[i].step;
+  }
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (!changed[i] || (!overlapping && objects[i].step != last_step)) continue;
+    if (rs.os.remove(objects[i].path))
+      emit_message(rs, 0, compose("Removed %s: its compile step was interrupted.", {objects[i].path}));
+    else
+      emit_message(rs, 0, compose("Unable to remove %s: its compile step was interrupted.", {objects[i].path}));
+  }
 }
 
 // Decides from what interpretation left whether the batch file runs, and
@@ -158,15 +209,30 @@ int decide_outcome(RunState& rs) {
   write_trailer(rs);
   close_checked(rs, rs.run.batch_stream, "TRELKPER.BAT");
   if (rs.diag.error_flag) return EXIT_REPORTED;
+  if (rs.os.interrupt_signal() != 0) return interrupted_status(rs.os.interrupt_signal());
+  std::vector<std::optional<platform::FileStamp>> before;
+  before.reserve(rs.step.objects.size());
+  // As planned: the planner has asked for most of these stamps already.
+  for (const auto& object : rs.step.objects) before.push_back(stamp_of(rs, object.path));
+  const bool overlapping = steps_may_overlap(rs);
   FailureWatch failures(rs);
   rs.os.set_compile_steps(rs.step.written);
   const int exit_code = rs.os.run_interpreter("TRELKPER");
+  if (const int sig = rs.os.interrupt_signal(); sig != 0) {
+    remove_interrupted_objects(rs, before, overlapping);
+    // The batch file never reached its last line: its marker goes with the rest.
+    rs.os.remove("TKDUMMY.TK$");
+    return interrupted_status(sig);
+  }
   if (exit_code == -1) {
     emit_message(rs, 0, "Internal error: Unable to load COMMAND.COM");
     return EXIT_REPORTED;
   }
   return failures.build_failed(exit_code) ? EXIT_BUILD_FAILED : EXIT_CLEAN;
 }
+
+// The run's end after an interrupt that came before the batch file ran.
+bool stopped_by_interrupt(RunState& rs) { return rs.os.interrupt_signal() != 0; }
 
 // The whole run on a fresh state.
 int run_with(RunState& rs, const std::vector<std::string>& args) {
@@ -196,20 +262,46 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
     return EXIT_REPORTED;
   }
   apply_command_line_flags(rs, true);
+
+  // From the first temporary file to the end of the clean-up the run holds
+  // the directory, and an interrupt no longer ends it on the spot.
+  os.catch_interrupts();
+  std::unique_ptr<platform::DirectoryLock> lock = os.lock_directory();
+  if (!lock) {
+    emit_message(rs, 0, "Another TRELK run is active in this directory; nothing was done.");
+    return EXIT_REPORTED;
+  }
+  if (stopped_by_interrupt(rs)) return interrupted_status(os.interrupt_signal());
   if (!create_temporaries(rs)) return EXIT_REPORTED;
 
-  if (os.find_first(".\\TRELK.OUT")) os.remove("TRELK.OUT");
+  // TRELK.OUT is removed by name, also as a link whose target is gone. A
+  // TKDUMMY.TK$ found now was left by a run that was stopped before its
+  // batch file ended: it tells nothing of this run, whose errors it would
+  // claim, so it goes too.
+  os.remove("TRELK.OUT");
+  os.remove("TKDUMMY.TK$");
   rs.diag.error_flag = false;
-  preprocess_command_file(rs);
-  interpret_commands(rs);
+  int status = EXIT_REPORTED;
+  if (!stopped_by_interrupt(rs)) preprocess_command_file(rs);
+  if (!stopped_by_interrupt(rs)) interpret_commands(rs);
   rs.run.input_stream.reset();
   finish_link_file(rs);
   close_checked(rs, rs.run.link_stream, "TRELKPER.LNK");
 
-  const int status = decide_outcome(rs);
+  if (!stopped_by_interrupt(rs)) status = decide_outcome(rs);
+  if (stopped_by_interrupt(rs)) status = interrupted_status(os.interrupt_signal());
   close_leftover_streams(rs);
   clean_up_temporaries(rs);
+  if (stopped_by_interrupt(rs))
+    emit_message(rs, 0, "Interrupted; the temporary files are removed.");
   return status;
+}
+
+// Removes one of the run's files. One that stays although it was to go is
+// said, so that nobody takes it for the next run's.
+void remove_temporary(RunState& rs, const std::string& name) {
+  if (rs.os.remove(name) || !rs.os.find_first(name)) return;
+  emit_message(rs, 0, compose("Unable to remove temporary file %s", {name}));
 }
 
 // The state of the one run that ends its process: left in place, not freed.
@@ -228,13 +320,14 @@ int run_trelk_to_exit(platform::Platform& os, const std::vector<std::string>& ar
 }
 
 void clean_up_temporaries(RunState& rs) {
-  if (rs.run.batch_created && rs.flags.delete_temporaries) rs.os.remove("TRELKPER.BAT");
-  if (rs.run.link_created && rs.flags.delete_temporaries) rs.os.remove("TRELKPER.LNK");
-  if (rs.os.find_first(".\\TRELKPER.CLP")) rs.os.remove("TRELKPER.CLP");
-  if (rs.run.marker_created) rs.os.remove("TKDUMM.TK$");
-  if (rs.cond.preprocessed_created && rs.flags.delete_temporaries) rs.os.remove("TRELKPER.TK$");
+  if (rs.run.batch_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.BAT");
+  if (rs.run.link_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.LNK");
+  // Whichever run left it: removed by name, not after a look that might fail.
+  remove_temporary(rs, "TRELKPER.CLP");
+  if (rs.run.marker_created) remove_temporary(rs, "TKDUMM.TK$");
+  if (rs.cond.preprocessed_created && rs.flags.delete_temporaries) remove_temporary(rs, "TRELKPER.TK$");
   if (rs.planner.compile_needed)
-    for (const ClpFile& clp : rs.clp.file_list) rs.os.remove(clp.file_name);
+    for (const ClpFile& clp : rs.clp.file_list) remove_temporary(rs, clp.file_name);
   if (rs.clp.sources_copied) {
     for (const CopiedSource& source : rs.planner.copied_source_list)
       rs.os.remove(".\\" + source.base_name + source.extension);

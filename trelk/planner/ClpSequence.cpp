@@ -109,8 +109,14 @@ void end_clp_sequence(RunState& rs) {
 
   if (rs.clp.pass == CLP_PASS_SCAN) {
     if (rs.clp.work_stream) {
-      rs.clp.work_stream->close();
+      const bool stored = rs.clp.work_stream->close();
       rs.clp.work_stream.reset();
+      // A member list cut short would have Clipper compile part of the group.
+      if (!stored) {
+        report_error(rs, "Internal error: Unable to write temporary file TRELKPER.CLP");
+        leave_sequence(rs);
+        return;
+      }
     }
     if (rs.clp.member_count == 0) {
       report_error(rs, compose("No source commands found in %s...%s sequence.",

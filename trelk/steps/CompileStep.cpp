@@ -46,6 +46,7 @@ void clipper_step(RunState& rs) {
             name + ".OBJ >NUL:\n";
     // A Clipper that cannot place its object makes it here; move it over.
     if (!object_dir.empty() && !rs.planner.clipper_accepts_o) {
+      rs.step.objects.push_back({rs.step.step_count, ".\\" + name + ".OBJ"});
       text += "If Exist .\\" + name + ".OBJ Copy .\\" + name + ".OBJ " + object_dir + " >NUL:\n";
       text += "If Exist .\\" + name + ".OBJ Erase .\\" + name + ".OBJ >NUL:\n";
     }
@@ -99,6 +100,12 @@ namespace {
 // Writes the lines of one step.
 void write_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
   write_batch(rs, SPACER_LINE);
+  // Whatever the step runs, its banner names this object as what it makes.
+  if (!rs.flags.syntax_only) {
+    const std::string& object_dir = current_object_dir(rs);
+    rs.step.objects.push_back({++rs.step.step_count, (object_dir.empty() ? std::string(".") : object_dir) +
+                                                         "\\" + std::string(name) + ".OBJ"});
+  }
 
   rs.step.dir = dir;
   rs.step.name = name;

@@ -499,7 +499,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
   ProgramStreams streams;
   streams.in_fd = in_fd_;
   ProgramCapture capture(out_, err_sink_, streams);
-  ProgramResult r = wait_->wait(start_host_program(found->host_path, arguments, env_, streams));
+  ProgramResult r = wait_->run([&] { return start_host_program(found->host_path, arguments, env_, streams); });
   capture.collect();
   paths_.revalidate();
   if (!r.started) {

@@ -1,0 +1,238 @@
+// Whole runs on the in-memory DOS under faults: each platform call of a run
+// failing once in turn, a write or close that loses data, an interrupt while
+// the batch file runs, a second run holding the directory, a stale error
+// marker, a Ctrl-Z in a macro's value.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/MemoryPlatform.h"
+#include "tests/support/MemoryRun.h"
+
+namespace {
+
+using trelk_test::MemoryRun;
+using Files = std::map<std::string, std::string>;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A project that uses every kind of file a run touches: sources in and
+// outside the current directory, an up-to-date object, a CLP group with a
+// member to copy in, a library, an include file, a DOS line with an
+// environment macro, and the TRELK.OUT of an earlier run.
+struct FaultProject : MemoryRun {
+  FaultProject() {
+    os.add_file("PROJ.TKL", MemoryRun::crlf("LINKER PLINK86 @$F$\n"
+                                            "OBJDIR OBJ\n"
+                                            "FPATH SRC\n"
+                                            "{FILE MAIN\n"
+                                            "INC DEFS.H\n"
+                                            "DOS compile $FN$ for $%WHO$\n"
+                                            "}\n"
+                                            "FILE UTIL\n"
+                                            "CLP APP\n"
+                                            "FILE A,B\n"
+                                            "ENDCLP\n"
+                                            "LIBRARY TOOLS\n"));
+    os.add_file("MAIN.PRG", "main");
+    os.add_file("DEFS.H", "defs");
+    os.add_file("SRC\\UTIL.PRG", "util");
+    os.add_file("A.PRG", "a");
+    os.add_file("SRC\\B.PRG", "b");
+    os.add_file("TOOLS.LIB", "lib");
+    os.add_file("TRELK.OUT", "earlier run");
+    os.add_directory("SRC");
+    os.add_directory("OBJ");
+    os.tick(5);
+    os.add_file("OBJ\\UTIL.OBJ", "util object");
+    os.set_env("WHO", "me");
+  }
+};
+
+// What a whole run with call number n failing (0: none) did and left.
+struct FaultOutcome {
+  int status = -1;
+  bool ran = false;
+  std::string bat, lnk, console, failed_call;
+  Files before, after;
+  bool locked = false;
+  long calls = 0;
+};
+
+FaultOutcome run_with_fault(long n) {
+  FaultProject p;
+  FaultOutcome o;
+  for (const auto& [name, file] : p.os.files) o.before[name] = file.contents;
+  p.os.fail_call = n;
+  o.status = p.run({"PROJ"});
+  o.ran = p.ran;
+  o.bat = p.bat;
+  o.lnk = p.lnk;
+  o.console = p.os.console;
+  o.failed_call = p.os.failed_call;
+  for (const auto& [name, file] : p.os.files) o.after[name] = file.contents;
+  o.locked = p.os.directory_locked;
+  o.calls = p.os.calls;
+  return o;
+}
+
+TEST(RunFaults, EachPlatformCallFailingOnceLosesNothingAndIsNeverTakenForSuccess) {
+  const FaultOutcome clean = run_with_fault(0);
+  ASSERT_EQ(clean.status, 0) << clean.console;
+  ASSERT_TRUE(clean.ran);
+  int calls = 0;
+  for (long n = 1; n <= clean.calls; ++n) {
+    const FaultOutcome o = run_with_fault(n);
+    if (o.failed_call.empty()) continue;  // a call that fails of itself anyway
+    ++calls;
+    SCOPED_TRACE(std::to_string(n) + ": " + o.failed_call);
+    EXPECT_FALSE(o.locked);
+    // No user file is lost or changed (TRELK.OUT of an earlier run is
+    // TRELK's to remove).
+    for (const auto& [name, contents] : o.before) {
+      if (name == "TRELK.OUT") continue;
+      auto it = o.after.find(name);
+      ASSERT_NE(it, o.after.end()) << name << " lost";
+      EXPECT_EQ(it->second, contents) << name << " changed";
+    }
+    // Nothing of the run stays, unless it says that it could not be removed.
+    for (const auto& [name, contents] : o.after) {
+      if (o.before.count(name) != 0) continue;
+      EXPECT_TRUE(o.failed_call == "remove " + name && contains(o.console, "Unable to remove temporary file " + name))
+          << name << " left behind";
+    }
+    const bool lookup = starts_with(o.failed_call, "find_first ") || starts_with(o.failed_call, "get_env ");
+    if (lookup) continue;  // a file or variable not found: a plan of its own, safe
+    // A batch file that runs has exactly the plan of the undisturbed run.
+    if (o.ran) {
+      EXPECT_EQ(o.bat, clean.bat);
+      EXPECT_EQ(o.lnk, clean.lnk);
+    }
+    // Whatever the failure cost is said, and a run that could not build is
+    // never reported as a success.
+    if (starts_with(o.failed_call, "remove ")) continue;
+    EXPECT_NE(o.console, clean.console);
+    if (!o.ran) EXPECT_NE(o.status, 0) << o.console;
+  }
+  EXPECT_GT(calls, 30);
+}
+
+// The failures that used to pass unseen: the CLP member list or the marker
+// source not stored whole.
+TEST(RunFaults, ALostWriteOfTheClpListOrTheMarkerStopsTheRun) {
+  const struct {
+    std::string call;
+    std::string message;
+  } cases[] = {
+      {"write TRELKPER.CLP", "Internal error: Unable to write temporary file TRELKPER.CLP"},
+      {"close TRELKPER.CLP", "Internal error: Unable to write temporary file TRELKPER.CLP"},
+      {"write TKDUMM.TK$", "Internal error: Unable to write temporary file TKDUMM.TK$"},
+      {"close TKDUMM.TK$", "Internal error: Unable to write temporary file TKDUMM.TK$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    bool met = false;
+    const long calls = run_with_fault(0).calls;
+    for (long n = 1; n <= calls && !met; ++n) {
+      const FaultOutcome o = run_with_fault(n);
+      if (o.failed_call != c.call) continue;
+      met = true;
+      EXPECT_FALSE(o.ran);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_TRUE(contains(o.console, c.message)) << o.console;
+    }
+    EXPECT_TRUE(met) << "the run makes no such call";
+  }
+}
+
+// An interrupt while the batch file runs: the object of the step it cut
+// short goes, finished steps' objects stay, and so does nothing of the run's
+// own. When the built-in interpreter may run steps side by side (TRELK_JOBS),
+// no step is known to have finished: every object the run changed goes.
+TEST(RunFaults, InterruptWhileTheBatchRunsRemovesTheInterruptedObject) {
+  for (const bool side_by_side : {false, true}) {
+    SCOPED_TRACE(side_by_side ? "TRELK_JOBS=4" : "one step at a time");
+    MemoryRun p;
+    p.os.add_file("PROJ.TKL", MemoryRun::crlf("OBJDIR OBJ\nFILE FIRST,SECOND,THIRD\n"));
+    for (const char* name : {"FIRST.PRG", "SECOND.PRG", "THIRD.PRG"}) p.os.add_file(name, "source");
+    p.os.add_directory("OBJ");
+    p.os.tick(5);
+    p.os.add_file("OBJ\\THIRD.OBJ", "old but complete");  // THIRD is up to date: no step
+    p.os.add_file("OBJ\\SECOND.OBJ", "old", platform::make_stamp(2025, 1, 1, 0, 0, 0));  // out of date
+    p.os.add_file("TKDUMMY.TK$", "stale");
+    if (side_by_side) p.os.set_env("TRELK_JOBS", "4");
+    p.os.on_run = [&p](platform::MemoryPlatform& os) {
+      p.ran = true;
+      EXPECT_FALSE(os.exists("TKDUMMY.TK$")) << "a stale marker must be gone before the batch runs";
+      os.tick();
+      os.add_file("OBJ\\FIRST.OBJ", "whole");
+      os.tick();
+      os.add_file("OBJ\\SECOND.OBJ", "ha");
+      os.add_file("TKDUMMY.TK$", "dummy file\r\n");  // the interrupted compile's marker
+      os.add_file("TRELK.OUT", "output");
+      os.interrupted_by = SIGINT;
+    };
+    EXPECT_EQ(p.run({"PROJ"}), 128 + SIGINT);
+    EXPECT_TRUE(p.ran);
+    EXPECT_TRUE(p.os.interrupts_caught);
+    EXPECT_FALSE(p.os.exists("OBJ\\SECOND.OBJ"));
+    EXPECT_EQ(p.os.exists("OBJ\\FIRST.OBJ"), !side_by_side);
+    EXPECT_EQ(p.os.file("OBJ\\THIRD.OBJ")->contents, "old but complete");
+    for (const char* name : {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TKDUMM.TK$", "TKDUMMY.TK$"})
+      EXPECT_FALSE(p.os.exists(name)) << name;
+    EXPECT_TRUE(p.os.exists("TRELK.OUT"));
+    EXPECT_TRUE(contains(p.os.console, "[TRELK] Removed OBJ\\SECOND.OBJ: its compile step was interrupted.\n"))
+        << p.os.console;
+    EXPECT_EQ(contains(p.os.console, "[TRELK] Removed OBJ\\FIRST.OBJ"), side_by_side);
+    EXPECT_TRUE(contains(p.os.console, "[TRELK] Interrupted; the temporary files are removed.\n"));
+    EXPECT_FALSE(p.os.directory_locked);
+  }
+}
+
+TEST(RunFaults, InterruptBeforeTheBatchRunsBuildsNothingAndCleansUp) {
+  MemoryRun p;
+  p.os.add_file("PROJ.TKL", MemoryRun::crlf("FILE MAIN\n"));
+  p.os.add_file("MAIN.PRG", "source");
+  p.os.interrupted_by = SIGTERM;  // came while the command file was read
+  EXPECT_EQ(p.run({"PROJ"}), 128 + SIGTERM);
+  EXPECT_FALSE(p.ran);
+  EXPECT_EQ(p.os.files.size(), 2u);
+}
+
+// Another run holds the directory: this one says so and touches nothing.
+TEST(RunFaults, ASecondRunTouchesNothing) {
+  MemoryRun p;
+  p.os.add_file("PROJ.TKL", MemoryRun::crlf("FILE MAIN\n"));
+  p.os.add_file("MAIN.PRG", "source");
+  p.os.add_file("TRELK.OUT", "the other run's output");
+  p.os.add_file("TRELKPER.BAT", "the other run's batch file");
+  p.os.directory_locked = true;
+  EXPECT_EQ(p.run({"PROJ"}), 1);
+  EXPECT_FALSE(p.ran);
+  EXPECT_TRUE(p.os.created.empty());
+  EXPECT_TRUE(p.os.removed.empty());
+  EXPECT_EQ(p.os.file("TRELKPER.BAT")->contents, "the other run's batch file");
+  EXPECT_EQ(p.os.file("TRELK.OUT")->contents, "the other run's output");
+  EXPECT_TRUE(contains(p.os.console, "[TRELK] Another TRELK run is active in this directory; nothing was done.\n"));
+}
+
+// A Ctrl-Z in a value ends the line, as a line feed does: COMMAND.COM would
+// stop reading the batch file there, losing the marker lines and the link.
+TEST(RunFaults, CtrlZInAMacroValueEndsTheLine) {
+  MemoryRun p;
+  p.os.add_file("PROJ.TKL", MemoryRun::crlf("{FILE MAIN\nDOS echo $%WHO$ done\nDOS echo $=NAME$ done\n}\n"));
+  p.os.add_file("MAIN.PRG", "source");
+  p.os.set_env("WHO", "me\x1aRest");
+  p.run({"PROJ", "/DNAME=you\x1a" "Rest"});
+  ASSERT_TRUE(p.ran);
+  EXPECT_FALSE(contains(p.bat, "\x1a"));
+  EXPECT_TRUE(contains(p.bat, "\r\necho me >>.\\TRELK.OUT\r\n")) << p.bat;
+  EXPECT_TRUE(contains(p.bat, "\r\necho you >>.\\TRELK.OUT\r\n")) << p.bat;
+  EXPECT_TRUE(contains(p.bat, ":TRELKEND"));
+}
+
+}  // namespace
