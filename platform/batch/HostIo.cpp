@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string_view>
@@ -23,18 +22,9 @@ bool close_descriptor(int fd) { return ::close(fd) == 0; }
 
 int open_memory_file() { return ::memfd_create("trelk-step-output", MFD_CLOEXEC); }
 
-std::string read_from_start(int fd) {
-  std::string data;
-  if (::lseek(fd, 0, SEEK_SET) != 0) return data;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  return data;
-}
+bool rewind_descriptor(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0; }
+
+long read_descriptor(int fd, char* buffer, std::size_t size) { return ::read(fd, buffer, size); }
 
 std::string console_text(std::string program_output) { return program_output; }
 

@@ -2,6 +2,7 @@
 // The few OS calls the built-in interpreter makes itself: the rest of it is
 // the same on every host. platform/batch/HostIo.cpp serves POSIX,
 // platform/windows/batch/HostIo.cpp serves Windows; the build picks one.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,8 +24,12 @@ bool close_descriptor(int fd);
 // memory where the host can); programs started later do not inherit it. -1 when none.
 int open_memory_file();
 
-// What was written to fd, read from its start; empty when it cannot be read.
-std::string read_from_start(int fd);
+// Moves an open file's position back to its start; false when that failed.
+bool rewind_descriptor(int fd);
+
+// Reads up to size bytes at the file's position: how many, 0 at its end, or
+// -1 (errno tells why; EINTR: try again).
+long read_descriptor(int fd, char* buffer, std::size_t size);
 
 // A host program's output as it goes to the console (whose line end the
 // host's runtime adds itself).

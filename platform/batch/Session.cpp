@@ -1,6 +1,7 @@
 #include "platform/batch/Session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/DosPath.h"
@@ -91,12 +92,24 @@ class ProgramCapture {
   // Hands what the program wrote to the outputs: standard output first.
   void collect() {
     if (out_fd_ >= 0)
-      out_.raw(out_.kind() == Output::Kind::Console ? console_text(read_from_start(out_fd_))
-                                                    : read_from_start(out_fd_));
-    if (err_fd_ >= 0) err_->append(console_text(read_from_start(err_fd_)));
+      out_.raw(out_.kind() == Output::Kind::Console ? console_text(contents(out_fd_)) : contents(out_fd_));
+    if (err_fd_ >= 0) err_->append(console_text(contents(err_fd_)));
   }
 
  private:
+  static std::string contents(int fd) {
+    std::string data;
+    if (!rewind_descriptor(fd)) return data;
+    char buffer[65536];
+    for (;;) {
+      long n = read_descriptor(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return data;
+  }
+
   Output out_;
   OutputSink* err_;
   int out_fd_ = -1;

@@ -8,8 +8,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 
 #include "platform/DosPath.h"
 
@@ -39,17 +37,10 @@ int open_memory_file() {
   return fd;
 }
 
-std::string read_from_start(int fd) {
-  std::string data;
-  if (::_lseek(fd, 0, SEEK_SET) != 0) return data;
-  char buffer[65536];
-  for (;;) {
-    int n = ::_read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  return data;
+bool rewind_descriptor(int fd) { return ::_lseek(fd, 0, SEEK_SET) == 0; }
+
+long read_descriptor(int fd, char* buffer, std::size_t size) {
+  return ::_read(fd, buffer, static_cast<unsigned int>(size));
 }
 
 // A Windows program ends its lines with CR LF; on the console, whose C
