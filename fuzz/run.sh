@@ -19,7 +19,7 @@ for target in run batch converter; do
   cp fuzz/corpus/"$target"/* "$work/corpus/"
   echo "--- fuzz_$target: ${seconds}s"
   if ! (cd "$work" && TMPDIR="$work" "$OLDPWD/$dir/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
-          -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/" corpus >log 2>&1); then
+          -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >log 2>&1); then
     status=1
     echo "fuzz_$target FAILED; the end of its log:"
     tail -n 80 "$work/log"

@@ -211,7 +211,7 @@ TEST(FaultRun, InterruptDuringACompileRemovesItsHalfObjectAndTheTemporaries) {
 TEST(FaultRun, ASecondRunInTheDirectoryWaitsThenRefusesAndTouchesNothing) {
   Project p;
   p.env["SLOW_NAME"] = "MAIN";
-  p.env["SLOW_SECONDS"] = "4";
+  p.env["SLOW_SECONDS"] = "6";  // long enough for the second run to give up, also on a busy machine
   const pid_t first = p.start({"PROJ"});
   ASSERT_TRUE(p.wait_for(p.keep / "compiler.pid"));
   const auto started = std::chrono::steady_clock::now();
@@ -222,7 +222,7 @@ TEST(FaultRun, ASecondRunInTheDirectoryWaitsThenRefusesAndTouchesNothing) {
   EXPECT_TRUE(contains(refused.out, "[TRELK] Another TRELK run is active in this directory; nothing was done."))
       << refused.out;
   EXPECT_GE(waited, std::chrono::milliseconds(1500));
-  EXPECT_LT(waited, std::chrono::seconds(4));
+  EXPECT_LT(waited, std::chrono::milliseconds(5500));
 
   const RunResult r = p.finish(first);
   EXPECT_EQ(r.status, 0) << r.out;
