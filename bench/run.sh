@@ -36,7 +36,8 @@ measure() {  # dir command...
   local dir=$1; shift
   (cd "$dir" && PATH="$dir/bin:$PATH" hyperfine -N --style none --warmup 2 --runs "$runs" \
     --export-csv "$work/out.csv" "$@" >/dev/null 2>&1)
-  awk -F, 'NR > 1 { print $2 }' "$work/out.csv"
+  # The mean, counted from the end: a command may hold commas (taskset -c 0,1).
+  awk -F, 'NR > 1 { print $(NF - 6) }' "$work/out.csv"
 }
 
 # A project of N sources, built: ninja's objects by ninja (which keeps its

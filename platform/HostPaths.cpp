@@ -8,16 +8,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/DirectoryWatch.h"
 #include "platform/DosPath.h"
+#include "platform/StampBatch.h"
 #include "platform/TaskPool.h"
 
 namespace platform {
@@ -26,9 +30,24 @@ namespace {
 
 // What a directory entry is; symbolic links and entries the listing could not
 // classify stay `unknown` until a lookup needs to know (one stat, then kept).
-enum class Kind { unknown, file, directory, other };
+enum class Kind : std::uint8_t { unknown, file, directory, other };
 
 struct Listing;
+
+// Where taking an entry's stamp ahead stands: the pool's threads and the
+// cache's own thread both take from the queue, and whoever claims an entry
+// stats it; `look_again` when it was no plain file (the lookup then decides).
+enum Fetch : std::uint8_t { FETCH_NONE, FETCH_QUEUED, FETCH_CLAIMED, FETCH_DONE, FETCH_LOOK_AGAIN };
+struct FetchState {
+  std::atomic<std::uint8_t> value{FETCH_NONE};
+  FetchState() = default;
+  // Copied only on the cache's own thread, with no fetch running.
+  FetchState(const FetchState& o) : value(o.value.load(std::memory_order_relaxed)) {}
+  FetchState& operator=(const FetchState& o) {
+    value.store(o.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
+};
 
 // One entry of a cached listing (its name as stored on disk is the key).
 // `link` when the kind was (or must be) found by following a symbolic link,
@@ -41,6 +60,8 @@ struct Entry {
   bool link = false;
   bool twins = false;  // another name on disk differs from this one only in letter case
   bool has_stamp = false;
+  bool gone = false;  // erased from its table, which keeps the slot until it rebuilds
+  FetchState fetch;   // for the stamp of stamp_generation
   std::uint32_t kind_generation = 0;
   std::uint32_t stamp_generation = 0;
   std::int64_t written = 0;
@@ -61,12 +82,10 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 // One entry of a listing: its name as stored on disk (`first`) and what is
-// known of it (`second`).
+// known of it (`second`); one cache line.
 struct Slot {
   std::string first;
   Entry second;
-  std::uint64_t hash = 0;
-  bool gone = false;  // erased: kept only so that the index needs no rebuilding
 };
 
 // A directory's entries, found by name in any letter case: the slots in one
@@ -81,23 +100,24 @@ class EntryTable {
     std::uint64_t h = name_hash(name);
     std::size_t mask = index_.size() - 1;
     for (std::size_t i = h & mask; index_[i] != 0; i = (i + 1) & mask) {
-      Slot& s = slots_[index_[i] - 1];
-      if (s.hash == h && !s.gone && same_name(s.first, name)) return &s;
+      if ((index_[i] >> 32) != (h >> 32)) continue;
+      Slot& s = slots_[(index_[i] & 0xFFFFFFFFu) - 1];
+      if (!s.second.gone && same_name(s.first, name)) return &s;
     }
     return nullptr;
   }
   // Erases a name (in any letter case) when present.
   void erase(std::string_view name) {
     if (Slot* s = find(name)) {
-      s->gone = true;
+      s->second.gone = true;
       --live_;
     }
   }
   // Inserts a name that is not present.
   void insert(std::string name, const Entry& entry) {
     if ((slots_.size() + 1) * 2 > index_.size()) rebuild(std::max<std::size_t>(16, live_ * 4));
-    slots_.push_back(Slot{std::move(name), entry, 0, false});
-    slots_.back().hash = name_hash(slots_.back().first);
+    slots_.push_back(Slot{std::move(name), entry});
+    slots_.back().second.gone = false;
     place(slots_.size() - 1);
     ++live_;
   }
@@ -107,12 +127,13 @@ class EntryTable {
     index_.clear();
     live_ = 0;
   }
+  // Makes room for about n names ahead of a listing.
+  void reserve(std::size_t n) { slots_.reserve(n); }
   // Adds a name as a directory listing gives it; index_listed() then indexes them all.
-  void add_listed(std::string_view name, const Entry& entry) { slots_.push_back(Slot{std::string(name), entry, 0, false}); }
+  void add_listed(std::string_view name, const Entry& entry) { slots_.push_back(Slot{std::string(name), entry}); }
   // Indexes the listed names. Names that differ only in letter case: the
   // same one wins every run (the lower in byte order).
   void index_listed() {
-    for (Slot& s : slots_) s.hash = name_hash(s.first);
     live_ = slots_.size();
     rebuild(slots_.size() * 2);
   }
@@ -122,7 +143,7 @@ class EntryTable {
   void rebuild(std::size_t room) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (!slots_[i].gone) {
+      if (!slots_[i].second.gone) {
         if (kept != i) slots_[kept] = std::move(slots_[i]);
         ++kept;
       }
@@ -131,33 +152,37 @@ class EntryTable {
     while (size < room || size < kept * 2) size *= 2;
     index_.assign(size, 0);
     for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (!slots_[i].gone) place(i);
+      if (!slots_[i].second.gone) place(i);
     live_ = 0;
-    for (const Slot& s : slots_) live_ += s.gone ? 0 : 1;
+    for (const Slot& s : slots_) live_ += s.second.gone ? 0 : 1;
   }
   // Indexes one slot; a case twin already indexed keeps its place or loses it.
   void place(std::size_t slot) {
     Slot& s = slots_[slot];
+    std::uint64_t h = name_hash(s.first);
+    std::uint64_t tagged = (h & 0xFFFFFFFF00000000u) | static_cast<std::uint32_t>(slot + 1);
     std::size_t mask = index_.size() - 1;
-    std::size_t i = s.hash & mask;
+    std::size_t i = h & mask;
     for (; index_[i] != 0; i = (i + 1) & mask) {
-      Slot& other = slots_[index_[i] - 1];
-      if (other.gone || other.hash != s.hash || !same_name(other.first, s.first)) continue;
+      if ((index_[i] >> 32) != (h >> 32)) continue;
+      Slot& other = slots_[(index_[i] & 0xFFFFFFFFu) - 1];
+      if (other.second.gone || !same_name(other.first, s.first)) continue;
       if (s.first < other.first) {
-        other.gone = true;
-        index_[i] = static_cast<std::uint32_t>(slot + 1);
+        other.second.gone = true;
+        index_[i] = tagged;
         s.second.twins = true;
       } else {
-        s.gone = true;
+        s.second.gone = true;
         other.second.twins = true;
       }
       return;
     }
-    index_[i] = static_cast<std::uint32_t>(slot + 1);
+    index_[i] = tagged;
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::uint32_t> index_;  // 0: free, else a slot's position + 1
+  // Free (0), or the upper half of the name's hash and the slot's position + 1.
+  std::vector<std::uint64_t> index_;
   std::size_t live_ = 0;
 };
 
@@ -402,15 +427,45 @@ struct HostPaths::Cache {
   DirectoryWatch watch;
   std::unordered_map<int, std::vector<std::string>> watched;  // watch -> listed directories
   bool watching = true;  // new listings get a watch (watch_directories)
-  // The last stamp converted to DOS words: files written in one second share it.
-  std::int64_t converted_second = -1;
-  FileStamp converted;
+  // The stamps being taken ahead on a pool, while the planner goes on: every
+  // change to the tables, or that makes a listing stale, waits for them
+  // first (settle_fetch).
+  TaskPool* fetching = nullptr;
+  std::vector<std::pair<Listing*, Slot*>> fetch_list;
 
-  ~Cache() = default;
+  void settle_fetch() {
+    if (fetching == nullptr) return;
+    fetching->finish();
+    fetching = nullptr;
+    fetch_list.clear();
+  }
+
+  ~Cache() { settle_fetch(); }
+  // The last stamp converted to DOS words: files written in one second share it.
+  // Recent stamps converted to DOS words, by second: files written in one
+  // second share them, and sources and objects come by turns.
+  struct Converted {
+    std::int64_t second = -1;
+    FileStamp stamp;
+  };
+  std::array<Converted, 8> converted;
+  // The listings recent lookups ended in, by the directory part of their
+  // DOS path as written: a run asks for many names in a few directories.
+  struct RecentDirectory {
+    std::string text;
+    Listing* listing = nullptr;
+  };
+  std::array<RecentDirectory, 4> recent;
+  std::size_t recent_next = 0;
+  void forget_recent() {
+    for (RecentDirectory& r : recent) r.listing = nullptr;
+  }
+
 
   void forget_directory() {
     forget_current_directory();
     cwd_listing = nullptr;
+    forget_recent();
   }
 
   void close_handle(Listing& l) {
@@ -421,6 +476,7 @@ struct HostPaths::Cache {
   }
 
   void drop_all() {
+    settle_fetch();
     for (auto& [dir, l] : listings) close_handle(l);
     listings.clear();
     forget_directory();
@@ -457,6 +513,9 @@ struct HostPaths::Cache {
 
   // Reads a directory into its listing. The state is taken first: a change
   // made while reading then shows as a difference at the next revalidate().
+  // Stamps taken ahead belong to listings read before and not stale since
+  // (only what settles them first makes listings stale), so reading one
+  // needs no waiting for them.
   void read_listing(Listing& l) {
     close_handle(l);
     read_entries(l, watching ? &watch : nullptr);
@@ -484,6 +543,11 @@ struct HostPaths::Cache {
       return;
     }
     l.ok = true;
+    // A directory's size grows with its names (some 20 to 30 bytes each on
+    // the usual file systems): room for them all at once, not by doubling.
+    struct stat own;
+    if (::fstat(::dirfd(d), &own) == 0 && own.st_size > 0)
+      l.entries.reserve(std::min<std::size_t>(static_cast<std::size_t>(own.st_size) / 20, 1u << 22));
     while (struct dirent* e = ::readdir(d)) {
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
@@ -536,6 +600,22 @@ struct HostPaths::Cache {
     }
     if (!it->second.stale) slot.second.child = &it->second;
     return it->second;
+  }
+
+  // The listing of a DOS directory path, created unread (stale) when not
+  // cached; null when the path names no directory. Parents are read as the
+  // walk needs them.
+  Listing* unread_directory(std::string_view dos) {
+    if (dos.empty() || dos == ".") return current_listing();
+    bool simple = false;
+    Hit hit = find_simple(dos, simple);
+    if (simple) {
+      if (hit.slot == nullptr || hit.slot->second.kind != Kind::directory) return nullptr;
+      return &unread_child(*hit.dir, *hit.slot);
+    }
+    auto found = walk(dos);
+    if (!found || found->kind != Kind::directory) return nullptr;
+    return &listing(found->host);
   }
 
   // Brings the watched listings up to date with the events queued since the
@@ -632,15 +712,55 @@ struct HostPaths::Cache {
   // Probes one directory for a DOS name.
   Slot* probe(const std::string& dir, std::string_view name) { return find(listing(dir), name); }
 
-  // The DOS stamp of a normal file's entry, stat'ed once per generation.
+  // Takes a queued entry's stamp, on whichever thread claimed it: a plain
+  // file's time, without following a link.
+  static void fetch_one(const Listing& l, Slot& slot) noexcept {
+    Entry& e = slot.second;
+    struct stat st;
+    bool plain = false;
+    try {
+      plain = stat_entry(l, slot.first, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode);
+    } catch (...) {
+      // No memory for a path: the lookup takes the stamp itself.
+    }
+    if (plain) {
+      e.has_stamp = true;
+      e.written = nanoseconds(st.st_mtim);
+    }
+    e.fetch.value.store(plain ? FETCH_DONE : FETCH_LOOK_AGAIN, std::memory_order_release);
+  }
+
+  // Claims and takes a queued entry's stamp unless another thread has.
+  static void claim(const Listing& l, Slot& slot) {
+    std::uint8_t queued = FETCH_QUEUED;
+    if (slot.second.fetch.value.compare_exchange_strong(queued, FETCH_CLAIMED, std::memory_order_acq_rel))
+      fetch_one(l, slot);
+  }
+
+  // The DOS stamp of a normal file's entry, stat'ed once per generation
+  // (by the pool, when it was taken ahead).
   std::optional<FileStamp> stamp(const Listing& l, Slot& slot) {
     Entry& e = slot.second;
-    if (e.stamp_generation != generation) {
+    bool fresh = e.stamp_generation != generation;
+    if (!fresh) {
+      std::uint8_t f = e.fetch.value.load(std::memory_order_acquire);
+      if (f == FETCH_QUEUED) {
+        claim(l, slot);
+        f = e.fetch.value.load(std::memory_order_acquire);
+      }
+      while (f == FETCH_CLAIMED) {
+        std::this_thread::yield();
+        f = e.fetch.value.load(std::memory_order_acquire);
+      }
+      fresh = f == FETCH_LOOK_AGAIN;
+    }
+    if (fresh) {
       ++stamp_count;
       struct stat st;
       e.has_stamp = stat_entry(l, slot.first, st, 0) && S_ISREG(st.st_mode);
       if (e.has_stamp) e.written = nanoseconds(st.st_mtim);
       e.stamp_generation = generation;
+      e.fetch.value.store(FETCH_NONE, std::memory_order_relaxed);
     }
     if (!e.has_stamp) return std::nullopt;
     return dos_stamp(e.written);
@@ -649,16 +769,17 @@ struct HostPaths::Cache {
   // A host time as DOS words (local time) with the full-precision time kept.
   FileStamp dos_stamp(std::int64_t written) {
     std::int64_t second = written >= 0 ? written / 1000000000 : -((-written + 999999999) / 1000000000);
-    if (second != converted_second) {
+    Converted& c = converted[static_cast<std::uint64_t>(second) % converted.size()];
+    if (c.second != second) {
       std::time_t t = static_cast<std::time_t>(second);
       std::tm local{};
-      converted = FileStamp{};
+      c.stamp = FileStamp{};
       if (::localtime_r(&t, &local) != nullptr)
-        converted = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                               local.tm_sec);
-      converted_second = second;
+        c.stamp = make_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                             local.tm_sec);
+      c.second = second;
     }
-    FileStamp out = converted;
+    FileStamp out = c.stamp;
     out.written_ns = written;
     return out;
   }
@@ -677,6 +798,21 @@ struct HostPaths::Cache {
       return {};
     if (dos.find('\0') != std::string_view::npos) return {};
     simple = true;
+    // A directory part walked before: only the last name is left to find.
+    std::size_t cut = dos.find_last_of("\\/");
+    std::string_view last = cut == std::string_view::npos ? dos : dos.substr(cut + 1);
+    bool plain_last = !last.empty() && last != "." && last != "..";
+    if (cut != std::string_view::npos && plain_last) {
+      std::string_view part = dos.substr(0, cut);
+      for (RecentDirectory& r : recent) {
+        if (r.listing == nullptr || r.listing->stale || r.text != part) continue;
+        std::string_view name = lookup_name(last);
+        if (name.empty()) return {};
+        Slot* slot = find(*r.listing, name);
+        if (slot == nullptr) return {};
+        return {r.listing, slot};
+      }
+    }
     Listing* dir = current_listing();
     if (dir == nullptr) return {};
     Slot* slot = nullptr;
@@ -701,6 +837,11 @@ struct HostPaths::Cache {
       if (more && slot->second.kind != Kind::directory) return {};
     }
     if (slot == nullptr) simple = false;  // "." alone names the directory itself
+    if (slot != nullptr && cut != std::string_view::npos && plain_last) {
+      RecentDirectory& r = recent[recent_next++ % recent.size()];
+      r.text.assign(dos.substr(0, cut));
+      r.listing = dir;
+    }
     return {dir, slot};
   }
 
@@ -828,6 +969,8 @@ std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_pa
 }
 
 void HostPaths::note_created(const std::string& host_path) {
+  cache_->settle_fetch();
+  cache_->forget_recent();
   auto path = normalise_host(host_path);
   if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
@@ -845,6 +988,8 @@ void HostPaths::note_created(const std::string& host_path) {
 }
 
 void HostPaths::note_removed(const std::string& host_path) {
+  cache_->settle_fetch();
+  cache_->forget_recent();
   auto path = normalise_host(host_path);
   if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
@@ -865,6 +1010,7 @@ void HostPaths::note_removed(const std::string& host_path) {
 }
 
 void HostPaths::note_written(const std::string& host_path) {
+  cache_->settle_fetch();
   auto path = normalise_host(host_path);
   if (!path || path->size() < 2) return;
   auto it = cache_->listings.find(host_parent(*path));
@@ -873,6 +1019,7 @@ void HostPaths::note_written(const std::string& host_path) {
 }
 
 void HostPaths::revalidate() {
+  cache_->settle_fetch();
   cache_->apply_watch_events();
   for (auto& [dir, l] : cache_->listings) {
     if (l.stale) continue;
@@ -896,6 +1043,8 @@ void HostPaths::revalidate() {
 
 void HostPaths::watch_directories(bool on) {
   Cache& c = *cache_;
+  c.settle_fetch();
+  c.forget_recent();
   if (on == c.watching) return;
   c.watching = on;
   if (!on) return;
@@ -930,52 +1079,58 @@ std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
   return cache_->stamp(*hit.dir, *hit.slot);
 }
 
-void HostPaths::prefetch(const std::vector<std::string>& dos_paths, TaskPool& pool) {
+void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool) {
+  cache_->settle_fetch();
   // The walks and the cache's bookkeeping stay on this thread; the pool only
-  // stats entries collected here, each once, and writes to that entry alone.
-  // The directories first: those not read yet are read all at once.
+  // reads the directories collected here and stats their entries, each once,
+  // every task writing to its own listing or entry alone.
+  // First every directory, once: those not read yet are read all at once.
+  std::vector<std::vector<Listing*>> places(batches.size());
+  std::unordered_map<std::string_view, Listing*> directories;
   std::vector<Listing*> unread;
-  std::unordered_map<std::string_view, bool> directories;
-  for (const std::string& dos : dos_paths) {
-    std::size_t cut = dos.find_last_of("\\/");
-    if (cut == std::string::npos || cut == 0) continue;
-    std::string_view dir = std::string_view(dos).substr(0, cut);
-    if (!directories.try_emplace(dir, true).second) continue;
-    bool simple = false;
-    Cache::Hit hit = cache_->find_simple(dir, simple);
-    if (hit.slot == nullptr || hit.slot->second.kind != Kind::directory) continue;
-    Listing& l = cache_->unread_child(*hit.dir, *hit.slot);
-    if (l.stale && std::find(unread.begin(), unread.end(), &l) == unread.end()) unread.push_back(&l);
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    for (const std::string& dos : batches[b].directories) {
+      std::string_view dir(dos);
+      while (!dir.empty() && is_separator(dir.back())) dir.remove_suffix(1);
+      auto [known, fresh] = directories.try_emplace(dir, nullptr);
+      if (fresh) known->second = cache_->unread_directory(dir);
+      if (known->second == nullptr) continue;
+      places[b].push_back(known->second);
+      if (known->second->stale && std::find(unread.begin(), unread.end(), known->second) == unread.end())
+        unread.push_back(known->second);
+    }
   }
   for (Listing* l : unread) cache_->close_handle(*l);
   DirectoryWatch* watch = cache_->watching ? &cache_->watch : nullptr;
   pool.run(unread.size(), [&unread, watch](std::size_t i) { Cache::read_entries(*unread[i], watch); }, 1);
   for (Listing* l : unread) cache_->finish_reading(*l);
 
-  std::vector<Cache::Hit> todo;
+  std::vector<std::pair<Listing*, Slot*>>& todo = cache_->fetch_list;
   const std::uint32_t generation = cache_->generation;
-  for (const std::string& dos : dos_paths) {
-    bool simple = false;
-    Cache::Hit hit = cache_->find_simple(dos, simple);
-    if (hit.slot == nullptr) continue;
-    Entry& e = hit.slot->second;
-    // Links are left to the lookup itself, which follows them.
-    if (e.kind != Kind::file || e.link || e.stamp_generation == generation) continue;
-    e.stamp_generation = generation;
-    todo.push_back(hit);
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    for (Listing* dir : places[b]) {
+      if (!dir->ok) continue;
+      for (const std::string& name : batches[b].names) {
+        std::string_view file = lookup_name(name);
+        if (file.empty() || file.find_first_of("\\/") != std::string_view::npos || file == "..") continue;
+        Slot* slot = cache_->find(*dir, file);
+        if (slot == nullptr) continue;
+        Entry& e = slot->second;
+        // Links are left to the lookup itself, which follows them.
+        if (e.kind != Kind::file || e.link || e.stamp_generation == generation) continue;
+        e.stamp_generation = generation;
+        e.has_stamp = false;
+        e.fetch.value.store(FETCH_QUEUED, std::memory_order_relaxed);
+        todo.emplace_back(dir, slot);
+      }
+    }
   }
   if (todo.empty()) return;
   cache_->stamp_count += todo.size();
-  pool.run(todo.size(), [&todo](std::size_t i) {
-    const Cache::Hit& hit = todo[i];
-    Entry& e = hit.slot->second;
-    struct stat st;
-    e.has_stamp = Cache::stat_entry(*hit.dir, hit.slot->first, st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode);
-    if (e.has_stamp)
-      e.written = nanoseconds(st.st_mtim);
-    else
-      e.stamp_generation = 0;  // not a plain file now: the lookup decides
-  }, 64);
+  // The stats go on while the planner works: a lookup that comes first
+  // claims the entry and stats it itself.
+  cache_->fetching = &pool;
+  pool.start(todo.size(), [&todo](std::size_t i) { Cache::claim(*todo[i].first, *todo[i].second); }, 64);
 }
 
 std::size_t HostPaths::listings() const { return cache_->listing_count; }

@@ -10,6 +10,7 @@
 namespace platform {
 
 class TaskPool;
+struct StampBatch;
 
 // Maps DOS paths onto host paths: "\" and "/" both separate; every component
 // matches case-insensitively; "X:" maps to the host directory named by the
@@ -61,11 +62,14 @@ class HostPaths {
   // Walks and stamps from the cache without building a host path where the
   // path is relative and has no "..".
   std::optional<FileStamp> find_first(std::string_view dos_path);
-  // Takes ahead, on the pool's threads, the stamps of those DOS paths that
-  // name plain files (not links) in directories the walk can list, so that
-  // find_first() later finds them cached. Only stats (never following a
-  // link); the answers find_first() gives are the same as without it.
-  void prefetch(const std::vector<std::string>& dos_paths, TaskPool& pool);
+  // Takes ahead, on the pool's threads, the stamps of the batches' names
+  // that are plain files (not links) in the batches' directories (those not
+  // read yet are read at once, on the pool too), so that find_first() later
+  // finds them cached. Only reads directories and stats, never following a
+  // link; the answers find_first() gives are the same as without it. The
+  // stats go on while the caller works: the pool must outlive them (they
+  // are waited for at the next change to the cache, and at its end).
+  void prefetch(const std::vector<StampBatch>& batches, TaskPool& pool);
   // Tells the cache that a host file's contents changed (its stamp is stale).
   void note_written(const std::string& host_path);
   // How many times a directory was read from disk so far.

@@ -109,8 +109,8 @@ int spawn_and_wait(const std::string& program, std::string_view text) {
 }  // namespace
 
 HostPlatform::HostPlatform()
-    : paths_(std::make_unique<HostPaths>()),
-      pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())) {
+    : pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())),
+      paths_(std::make_unique<HostPaths>()) {
   // Planning starts no program: directories are watched only once the built-in interpreter runs.
   paths_->watch_directories(false);
 }
@@ -149,9 +149,7 @@ std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) {
   return paths_->find_first(dos_path);
 }
 
-void HostPlatform::prefetch_stamps(const std::vector<std::string>& dos_paths) {
-  paths_->prefetch(dos_paths, *pool_);
-}
+void HostPlatform::prefetch_stamps(const std::vector<StampBatch>& batches) { paths_->prefetch(batches, *pool_); }
 
 bool HostPlatform::remove(std::string_view dos_path) {
   // The entry of that name, also a symbolic link whose target is gone (a

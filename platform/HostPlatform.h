@@ -25,7 +25,7 @@ class HostPlatform : public Platform {
   std::unique_ptr<TextWriter> create(std::string_view dos_path) override;
   std::optional<FileStamp> find_first(std::string_view dos_path) override;
   bool keeps_stamps() const override { return true; }
-  void prefetch_stamps(const std::vector<std::string>& dos_paths) override;
+  void prefetch_stamps(const std::vector<StampBatch>& batches) override;
   bool remove(std::string_view dos_path) override;
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
@@ -50,8 +50,9 @@ class HostPlatform : public Platform {
   // The COMSPEC program, or command.com along PATH; none for the built-in interpreter.
   std::optional<std::string> interpreter_program();
 
-  std::unique_ptr<HostPaths> paths_;
+  // Before paths_, which may still be taking stamps on it when it goes.
   std::unique_ptr<TaskPool> pool_;  // takes stamps ahead (TRELK_THREADS=1: serially)
+  std::unique_ptr<HostPaths> paths_;
   CompileSteps steps_;  // of the batch file run next
   std::chrono::milliseconds lock_wait_{2000};
 };

@@ -9,6 +9,7 @@
 #include "platform/DirectoryLock.h"
 #include "platform/CompileSteps.h"
 #include "platform/FileStamp.h"
+#include "platform/StampBatch.h"
 #include "platform/TextReader.h"
 #include "platform/TextWriter.h"
 
@@ -33,7 +34,7 @@ class Platform {
   virtual bool keeps_stamps() const { return false; }
   // A hint that find_first will soon be asked for these paths: a platform may
   // take their stamps ahead (all at once); answers never change by it.
-  virtual void prefetch_stamps(const std::vector<std::string>& dos_paths) { (void)dos_paths; }
+  virtual void prefetch_stamps(const std::vector<StampBatch>& batches) { (void)batches; }
   // Deletes a normal file; false when that failed.
   virtual bool remove(std::string_view dos_path) = 0;
   // Renames a file; fails (false) when the target exists, as DOS rename does.

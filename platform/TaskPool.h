@@ -13,6 +13,12 @@ class TaskPool {
   // Runs task(0) .. task(count - 1); a thread takes `grain` of them at a
   // time (many for small tasks, so that sharing them out costs little).
   virtual void run(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t grain) = 0;
+  // Starts task(0) .. task(count - 1) and returns at once, or (one thread)
+  // runs them all first; finish() waits for them. One started batch at a
+  // time. The caller may go on with work of its own meanwhile.
+  virtual void start(std::size_t count, std::function<void(std::size_t)> task, std::size_t grain) = 0;
+  // Waits for the started batch, if there is one.
+  virtual void finish() = 0;
   // How many threads run tasks at once (1: serially).
   virtual std::size_t threads() const = 0;
 };

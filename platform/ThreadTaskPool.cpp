@@ -72,4 +72,58 @@ void ThreadTaskPool::run(std::size_t count, const std::function<void(std::size_t
   if (failure) std::rethrow_exception(failure);
 }
 
+ThreadTaskPool::~ThreadTaskPool() {
+  for (std::thread& t : running_) t.join();
+}
+
+void ThreadTaskPool::start(std::size_t count, std::function<void(std::size_t)> task, std::size_t grain) {
+  finish();
+  if (grain == 0) grain = 1;
+  std::size_t helpers = std::min(threads_ - 1, (count + grain - 1) / grain);
+  if (helpers == 0) {
+    for (std::size_t i = 0; i < count; ++i) task(i);
+    return;
+  }
+  task_ = std::move(task);
+  count_ = count;
+  grain_ = grain;
+  next_.store(0, std::memory_order_relaxed);
+  failure_ = nullptr;
+  running_.reserve(helpers);
+  for (std::size_t i = 0; i < helpers; ++i) {
+    try {
+      running_.emplace_back([this] { work_started(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (running_.empty()) work_started();  // no thread to be had: done here and now
+}
+
+void ThreadTaskPool::work_started() {
+  try {
+    for (;;) {
+      std::size_t begin = next_.fetch_add(grain_, std::memory_order_relaxed);
+      if (begin >= count_) return;
+      std::size_t end = std::min(count_, begin + grain_);
+      for (std::size_t i = begin; i < end; ++i) task_(i);
+    }
+  } catch (...) {
+    std::lock_guard<std::mutex> hold(failure_lock_);
+    if (!failure_) failure_ = std::current_exception();
+    next_.store(count_, std::memory_order_relaxed);
+  }
+}
+
+void ThreadTaskPool::finish() {
+  for (std::thread& t : running_) t.join();
+  running_.clear();
+  task_ = nullptr;
+  if (failure_) {
+    std::exception_ptr failure = failure_;
+    failure_ = nullptr;
+    std::rethrow_exception(failure);
+  }
+}
+
 }  // namespace platform

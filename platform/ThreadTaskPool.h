@@ -1,5 +1,10 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/TaskPool.h"
 
@@ -12,7 +17,13 @@ namespace platform {
 class ThreadTaskPool : public TaskPool {
  public:
   explicit ThreadTaskPool(std::size_t threads);
+  ~ThreadTaskPool() override;
+  ThreadTaskPool(const ThreadTaskPool&) = delete;
+  ThreadTaskPool& operator=(const ThreadTaskPool&) = delete;
   void run(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t grain) override;
+  // The started batch runs on threads - 1 threads: the caller keeps one processor.
+  void start(std::size_t count, std::function<void(std::size_t)> task, std::size_t grain) override;
+  void finish() override;
   std::size_t threads() const override { return threads_; }
 
   // The thread count for this machine: the environment variable
@@ -21,7 +32,17 @@ class ThreadTaskPool : public TaskPool {
   static std::size_t default_threads();
 
  private:
+  // Takes grains of the started batch until none is left.
+  void work_started();
+
   std::size_t threads_;
+  // The started batch.
+  std::function<void(std::size_t)> task_;
+  std::size_t count_ = 0, grain_ = 1;
+  std::atomic<std::size_t> next_{0};
+  std::vector<std::thread> running_;
+  std::mutex failure_lock_;
+  std::exception_ptr failure_;
 };
 
 }  // namespace platform

@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/DosPath.h"
 #include "platform/HostPaths.h"
+#include "platform/StampBatch.h"
+#include "platform/ThreadTaskPool.h"
 #include "tests/platform/HostTempDir.h"
 
 namespace {
@@ -222,6 +226,56 @@ TEST_F(HostPathsRevalidate, WatchesTurnedOnLateMissNoChangeMadeBefore) {
   EXPECT_TRUE(late.resolve_file("CHANGED\\AFTER.PRG"));
   EXPECT_TRUE(late.resolve_file("QUIET\\AFTER.PRG"));
   EXPECT_EQ(late.listings(), before) << "watched: brought up to date name by name";
+}
+
+// Stamps taken ahead on many threads are the very stamps a lookup takes.
+TEST(HostPathsPrefetch, ChangesNoAnswerAndFollowsNoLink) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  platform::StampBatch sources{{"", "SRC\\", "OBJ", "NOPE\\", "SRC\\..\\SRC"}, {}};
+  platform::StampBatch objects{{"OBJ\\"}, {}};
+  for (int i = 0; i < 300; ++i) {
+    std::string n = std::to_string(i);
+    write_file(dir.at("src/s" + n + ".prg"), "x");
+    write_file(dir.at("Obj/S" + n + ".OBJ"), "x");
+    struct timespec t[2] = {{1'600'000'000 + i, i * 1000}, {1'600'000'000 + i, i * 1000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.at("src/s" + n + ".prg").c_str(), t, 0), 0);
+    sources.names.push_back("S" + n + ".PRG");
+    objects.names.push_back("S" + n + ".OBJ");
+  }
+  write_file(dir.at("target.h"), "x");
+  std::filesystem::create_symlink("../target.h", dir.at("src/link.h"));
+  std::filesystem::create_directory(dir.at("src/sub.prg"));
+  for (const char* name : {"LINK.H", "SUB.PRG", "..", "S1.PRG\\X", ""}) sources.names.push_back(name);
+  const std::vector<platform::StampBatch> batches = {sources, objects};
+  auto before = hosttest::names_in(dir.at("src"));
+
+  // Every name in every directory, as the lookups ask.
+  std::vector<std::string> dos;
+  for (const auto& b : batches)
+    for (const auto& d : b.directories)
+      for (const auto& n : b.names) dos.push_back(d.empty() || d.back() == '\\' ? d + n : d + "\\" + n);
+  platform::HostPaths plain;
+  std::vector<std::optional<platform::FileStamp>> expected;
+  for (const std::string& d : dos) expected.push_back(plain.find_first(d));
+
+  for (std::size_t threads : {1u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    platform::ThreadTaskPool pool(threads);  // outlives the stats it takes
+    platform::HostPaths ahead;
+    ahead.prefetch(batches, pool);
+    EXPECT_EQ(ahead.stamps_taken(), 600u) << "each plain file once; no link, directory or missing name";
+    for (std::size_t i = 0; i < dos.size(); ++i) {
+      auto got = ahead.find_first(dos[i]);
+      ASSERT_EQ(got.has_value(), expected[i].has_value()) << dos[i];
+      if (got) {
+        EXPECT_EQ(*got, *expected[i]) << dos[i];
+        EXPECT_EQ(got->written_ns, expected[i]->written_ns) << dos[i];
+      }
+    }
+    EXPECT_EQ(ahead.stamps_taken(), 601u) << "the link is stamped by the lookup, following it";
+  }
+  EXPECT_EQ(hosttest::names_in(dir.at("src")), before);
 }
 
 // Drive letters map to host directories through TRELK_DRIVE_X.

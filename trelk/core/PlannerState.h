@@ -2,6 +2,7 @@
 // Build planner: what the source commands have planned, the stamps asked for, the tools' kinds.
 #include <optional>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,8 +35,13 @@ struct IncludeNameView {
 struct IncludeNameHash {
   using is_transparent = void;
   std::size_t operator()(IncludeNameView n) const {
-    std::hash<std::string_view> h;
-    return (h(n.directory) * 31 + h(n.base)) * 31 + h(n.extension);
+    // Short texts: one FNV-1a pass over all three, a separator between them.
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::string_view part : {n.directory, n.base, n.extension}) {
+      for (char c : part) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      h = (h ^ 0xFFu) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
   }
 };
 struct IncludeNameEqual {

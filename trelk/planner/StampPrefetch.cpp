@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/DosPath.h"
+#include "platform/StampBatch.h"
 #include "trelk/core/Limits.h"
 #include "trelk/core/NameParts.h"
 #include "trelk/core/RunState.h"
@@ -61,14 +63,25 @@ void prefetch_stamps(RunState& rs) {
   const std::vector<std::string> include_lists = later_lists(rs, "INCLUDE", rs.control.ipath);
   std::string object_dir = rs.control.objdir;
   if (!object_dir.empty()) object_dir.push_back('\\');
-  std::string ldir = rs.control.ldir + "\\";
 
-  std::vector<std::string> paths;
-  std::unordered_set<std::string_view> includes_seen;
-  auto along = [&paths](const std::string& own, const std::vector<std::string>& lists, std::string_view file) {
-    paths.push_back(own + std::string(file));
-    for (const std::string& element : lists) paths.push_back(element + std::string(file));
+  // One batch per kind of name and own directory: the directories once, the names many.
+  std::vector<platform::StampBatch> batches;
+  std::unordered_map<std::string, std::size_t> batch_of;
+  auto batch = [&](char kind, const std::string& own, const std::vector<std::string>* lists) -> std::size_t {
+    auto [slot, fresh] = batch_of.try_emplace(kind + own, batches.size());
+    if (fresh) {
+      batches.emplace_back();
+      batches.back().directories.push_back(own);
+      if (lists != nullptr)
+        batches.back().directories.insert(batches.back().directories.end(), lists->begin(), lists->end());
+    }
+    return slot->second;
   };
+  // A name named twice costs the platform only a lookup: only include
+  // names, each named by many sources, are passed once.
+  auto add = [&](std::size_t b, std::string file) { batches[b].names.push_back(std::move(file)); };
+  std::unordered_set<std::string_view> includes_seen;
+  const std::size_t objects = batch('O', object_dir, nullptr);
 
   std::string_view rest(text);
   rest.remove_prefix(static_cast<std::size_t>(here));
@@ -97,17 +110,18 @@ void prefetch_stamps(RunState& rs) {
       if (kind == Names::include && !includes_seen.insert(name).second) continue;
       NameParts parts = split_name(name);
       if (parts.base.empty()) continue;
+      std::string own = parts.drive + parts.directory;
       if (kind == Names::include) {
-        std::string file = parts.base + (parts.extension.empty() ? rs.run.include_ext : parts.extension);
-        along(parts.drive + parts.directory, include_lists, file);
-      } else {
-        std::string file = parts.base + (parts.extension.empty() ? rs.run.source_ext : parts.extension);
-        along(kind == Names::lsource ? ldir : parts.drive + parts.directory, source_lists, file);
-        paths.push_back(object_dir + parts.base + ".OBJ");
+        add(batch('I', own, &include_lists), parts.base + (parts.extension.empty() ? rs.run.include_ext : parts.extension));
+        continue;
       }
+      if (kind == Names::lsource) own = rs.control.ldir + "\\";
+      add(batch(kind == Names::lsource ? 'L' : 'S', own, &source_lists),
+          parts.base + (parts.extension.empty() ? rs.run.source_ext : parts.extension));
+      add(objects, parts.base + ".OBJ");
     }
   }
-  rs.os.prefetch_stamps(paths);
+  rs.os.prefetch_stamps(batches);
 }
 
 }  // namespace trelk
