@@ -89,7 +89,8 @@ class ProgramCapture {
   ProgramCapture(const ProgramCapture&) = delete;
   ProgramCapture& operator=(const ProgramCapture&) = delete;
 
-  // Hands what the program wrote to the outputs: standard output first.
+  // Hands what the program wrote to the outputs: standard output first. Only
+  // console text has its line ends made again; a file gets the program's bytes.
   void collect() {
     if (out_fd_ >= 0)
       out_.raw(out_.kind() == Output::Kind::Console ? console_text(contents(out_fd_)) : contents(out_fd_));
