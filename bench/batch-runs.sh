@@ -34,8 +34,12 @@ project() {
 # Runs hyperfine in the project directory; prints "mean_seconds" per command, in order.
 measure() {  # dir prepare command...
   local dir=$1 prepare=$2; shift 2
-  (cd "$dir" && PATH="$dir/bin:$PATH" hyperfine --style none --runs "$runs" --prepare "$prepare" \
-    --export-csv "$work/out.csv" "$@" >/dev/null 2>&1)
+  if ! (cd "$dir" && PATH="$dir/bin:$PATH" hyperfine --style none --runs "$runs" --prepare "$prepare" \
+    --export-csv "$work/out.csv" "$@" >"$work/hyperfine.log" 2>&1); then
+    echo "batch-runs.sh: hyperfine failed in $dir:" >&2
+    cat "$work/hyperfine.log" >&2
+    return 1
+  fi
   awk -F, 'NR > 1 { print $2 }' "$work/out.csv"
 }
 
@@ -73,7 +77,8 @@ for section in $sections; do
     printf '%8s %10s %10s %10s\n' sources trelk ninja-j1 ratio
     n=20000
     dir=$(project "$n")
-    (cd "$dir" && PATH="$dir/bin:$PATH" && $t_trelk >/dev/null && ninja -j1 >/dev/null)
+    (cd "$dir" && PATH="$dir/bin:$PATH" && $t_trelk >/dev/null && ninja -j1 >/dev/null) ||
+      { echo "batch-runs.sh: the first build of $dir failed" >&2; exit 1; }
     # A stamp a few seconds ahead: newer than every object, also in DOS's two-second steps.
     touch_prep='touch -d @$(( $(date +%s) + 4 )) inc/one.h'
     mapfile -t t < <(measure "$dir" "$touch_prep" "$t_trelk" "ninja -j1")

@@ -1,10 +1,5 @@
 // Copy, Erase/Del, Type, Ren, Cd, Md and Rd. They report failures on the
 // command's output, as COMMAND.COM does, and leave ERRORLEVEL as it was.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
 
 #include "platform/DosPath.h"
@@ -12,6 +7,7 @@
 #include "platform/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/FilePattern.h"
+#include "platform/batch/HostIo.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/Session.h"
 
@@ -32,50 +28,40 @@ std::vector<std::string> words_without_switches(std::string_view text) {
   return out;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // Writes a Copy's target. A target that could not be written whole does not
 // stay: a new or overwritten one is removed (a half file must never pass
 // for a copy, nor a 0-byte one for the error marker), one appended to is cut
-// back to what it held. mtime, when given, becomes the target's stamp.
-bool store_copy(const std::string& target, std::string_view data, bool append, mode_t mode,
-                const struct timespec* mtime) {
-  int fd = open_host_output(target, append, mode);
+// back to what it held. source, when given, gives the target's stamp.
+bool store_copy(const std::string& target, std::string_view data, bool append, const SourceAttributes* source) {
+  int fd = open_host_output(target, append, source != nullptr ? source->mode : 0666);
   if (fd < 0) return false;
-  struct stat before{};
-  bool ok = ::fstat(fd, &before) == 0;
+  std::int64_t before = descriptor_size(fd);
+  bool ok = before >= 0;
   ok = ok && write_host_fd(fd, data);
-  if (ok && mtime != nullptr) {
-    struct timespec times[2] = {{0, UTIME_NOW}, *mtime};
-    ok = ::futimens(fd, times) == 0;
-  }
-  if (!ok && append) {
-    if (::ftruncate(fd, before.st_size) != 0) {
+  if (ok && source != nullptr) ok = set_write_time(fd, *source);
+  if (!ok && append && before >= 0) {
+    if (!cut_back(fd, before)) {
       // Nothing more can be done for it; the failure is reported all the same.
     }
   }
-  ok = ::close(fd) == 0 && ok;
+  ok = close_descriptor(fd) && ok;
   if (!ok && !append) remove_partial_host_file(target);
   return ok;
 }
 
 // Copies one file; the copy keeps the source's time stamp, as DOS's does.
 bool copy_one(const std::string& from, const std::string& to) {
-  struct stat st{};
-  if (::stat(from.c_str(), &st) != 0) return false;
+  SourceAttributes source;
+  if (!source_attributes(from, source)) return false;
   std::optional<std::string> data = read_host_file(from);
   if (!data) return false;
-  return store_copy(to, *data, false, st.st_mode & 0777, &st.st_mtim);
+  return store_copy(to, *data, false, &source);
 }
 
 std::string directory_of(const std::string& host_path) {
   std::size_t slash = host_path.find_last_of('/');
   if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash + 1 == root_length(host_path)) return host_path.substr(0, slash + 1);  // "/" or "C:/", not "C:"
   return host_path.substr(0, slash);
 }
 
@@ -195,7 +181,7 @@ void Session::cmd_copy(std::string_view rest) {
       }
       if (std::optional<std::string> part = read_host_file(sources[i].host_path)) data += *part;
     }
-    bool ok = store_copy(target_file, data, append, 0666, nullptr);
+    bool ok = store_copy(target_file, data, append, nullptr);
     paths_.note_created(target_file);  // also when it failed: the listing follows the disk
     if (!ok)
       out_.line("File creation error - " + target_spec);
@@ -260,7 +246,7 @@ void Session::cmd_erase(std::string_view rest) {
       continue;
     }
     for (const MatchedFile& f : files) {
-      if (::unlink(f.host_path.c_str()) == 0)
+      if (remove_file(f.host_path))
         paths_.note_removed(f.host_path);
       else
         out_.line("Access denied - " + f.shown);
@@ -311,7 +297,7 @@ void Session::cmd_rename(std::string_view rest) {
       out_.line("Duplicate file name or file not found");
       continue;
     }
-    if (::rename(f.host_path.c_str(), target.c_str()) != 0) {
+    if (!rename_file(f.host_path, target)) {
       out_.line("Duplicate file name or file not found");
       continue;
     }
@@ -327,7 +313,7 @@ void Session::cmd_cd(std::string_view rest) {
     return;
   }
   auto dir = resolve_directory(paths_, first_word(arg).word);
-  if (!dir || ::chdir(dir->c_str()) != 0) {
+  if (!dir || !change_directory(*dir)) {
     out_.line("Invalid directory");
     return;
   }
@@ -341,7 +327,7 @@ void Session::cmd_md(std::string_view rest) {
     return;
   }
   auto host = paths_.resolve_for_create(without_trailing_separators(arg));
-  if (!host || ::mkdir(host->c_str(), 0777) != 0) {
+  if (!host || !make_directory(*host)) {
     out_.line("Unable to create directory");
     return;
   }
@@ -355,15 +341,11 @@ void Session::cmd_rd(std::string_view rest) {
     return;
   }
   auto dir = resolve_directory(paths_, arg);
-  if (dir) {
-    char here[PATH_MAX];
-    char there[PATH_MAX];
-    if (::realpath(".", here) && ::realpath(dir->c_str(), there) && std::string_view(here) == there) {
-      out_.line("Attempt to remove current directory - " + arg);
-      return;
-    }
+  if (dir && is_current_directory(*dir)) {
+    out_.line("Attempt to remove current directory - " + arg);
+    return;
   }
-  if (!dir || ::rmdir(dir->c_str()) != 0) {
+  if (!dir || !remove_directory(*dir)) {
     out_.line("Invalid path, not directory,");
     out_.line("or directory not empty");
     return;

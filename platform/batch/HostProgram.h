@@ -47,8 +47,13 @@ StartedProgram start_host_program(const std::string& host_path, const std::vecto
 ProgramResult wait_host_program(const StartedProgram& program);
 
 // Starts a host program and waits for it.
-ProgramResult run_host_program(const std::string& host_path,
-                               const std::vector<std::string>& arguments,
-                               const Environment& env, int in_fd, int out_fd, bool out_null);
+inline ProgramResult run_host_program(const std::string& host_path, const std::vector<std::string>& arguments,
+                                      const Environment& env, int in_fd, int out_fd, bool out_null) {
+  ProgramStreams streams;
+  streams.in_fd = in_fd;
+  streams.out_fd = out_fd;
+  streams.out_null = out_null;
+  return wait_host_program(start_host_program(host_path, arguments, env, streams));
+}
 
 }  // namespace platform::batch

@@ -1,12 +1,7 @@
 #include "platform/batch/Session.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 
 #include "platform/DosPath.h"
@@ -15,6 +10,7 @@
 #include "platform/InterruptSignal.h"
 #include "platform/batch/DosProgramRunner.h"
 #include "platform/batch/FilePattern.h"
+#include "platform/batch/HostIo.h"
 #include "platform/batch/HostProgram.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/ProgramSearch.h"
@@ -77,36 +73,37 @@ class ProgramCapture {
     if (out.kind() == Output::Kind::Null) {
       streams.out_null = true;
     } else if (out.sink() != nullptr) {
-      out_fd_ = memory_file();
+      out_fd_ = open_memory_file();
       streams.out_fd = out_fd_;
     } else if (out.kind() == Output::Kind::File) {
       streams.out_fd = out.fd();
     }
     if (err == nullptr) return;
-    err_fd_ = memory_file();
+    err_fd_ = open_memory_file();
     streams.err_fd = err_fd_;
   }
   ~ProgramCapture() {
     for (int fd : {out_fd_, err_fd_})
-      if (fd >= 0) ::close(fd);
+      if (fd >= 0) close_descriptor(fd);
   }
   ProgramCapture(const ProgramCapture&) = delete;
   ProgramCapture& operator=(const ProgramCapture&) = delete;
 
-  // Hands what the program wrote to the outputs: standard output first.
+  // Hands what the program wrote to the outputs: standard output first. Only
+  // console text has its line ends made again; a file gets the program's bytes.
   void collect() {
-    if (out_fd_ >= 0) out_.raw(contents(out_fd_));
-    if (err_fd_ >= 0) err_->append(contents(err_fd_));
+    if (out_fd_ >= 0)
+      out_.raw(out_.kind() == Output::Kind::Console ? console_text(contents(out_fd_)) : contents(out_fd_));
+    if (err_fd_ >= 0) err_->append(console_text(contents(err_fd_)));
   }
 
  private:
-  static int memory_file() { return ::memfd_create("trelk-step-output", MFD_CLOEXEC); }
   static std::string contents(int fd) {
     std::string data;
-    if (::lseek(fd, 0, SEEK_SET) != 0) return data;
+    if (!rewind_descriptor(fd)) return data;
     char buffer[65536];
     for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      long n = read_descriptor(fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       data.append(buffer, static_cast<std::size_t>(n));
@@ -122,9 +119,8 @@ class ProgramCapture {
 
 }  // namespace
 
-Session::Session(HostPaths& paths) : paths_(paths), env_(Environment::from_host()) {
-  start_dir_fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
+Session::Session(HostPaths& paths)
+    : paths_(paths), env_(Environment::from_host()), start_dir_(std::make_unique<StartDirectory>()) {}
 
 Session::Session(Session& parent, StepCapture& capture, ProgramWait& wait)
     : paths_(parent.paths_),
@@ -137,7 +133,7 @@ Session::Session(Session& parent, StepCapture& capture, ProgramWait& wait)
       err_sink_(capture.console_err()),
       wait_(&wait),
       call_depth_(parent.call_depth_) {
-  null_in_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  null_in_fd_ = open_null_input();
   in_fd_ = null_in_fd_;
   if (parent.frame_ != nullptr) own_frame_.params = parent.frame_->params;
   frame_ = &own_frame_;
@@ -196,24 +192,12 @@ bool Session::simple_may_run_beside(std::string_view command, int depth) {
 }
 
 Session::~Session() {
-  if (null_in_fd_ >= 0) ::close(null_in_fd_);
-  if (start_dir_fd_ >= 0) {
-    char here[PATH_MAX];
-    char there[PATH_MAX];
-    bool moved = true;
-    if (::getcwd(here, sizeof here) && ::fchdir(start_dir_fd_) == 0 && ::getcwd(there, sizeof there))
-      moved = std::string_view(here) != std::string_view(there);
-    if (moved) paths_.revalidate();
-    ::close(start_dir_fd_);
-  }
+  if (null_in_fd_ >= 0) close_descriptor(null_in_fd_);
+  if (start_dir_ != nullptr && start_dir_->known() && start_dir_->go_back()) paths_.revalidate();
   std::fflush(stdout);
 }
 
-std::string Session::prompt() const {
-  char here[PATH_MAX];
-  if (!::getcwd(here, sizeof here)) return ">";
-  return std::string(here) + ">";
-}
+std::string Session::prompt() const { return current_directory() + ">"; }
 
 int Session::run_text(std::string_view text) {
   std::fflush(stdout);
@@ -340,8 +324,8 @@ void Session::run_command_line(std::string_view line) {
   Output saved_out = out_;
   int saved_in = in_fd_;
   if (open_redirections(split.redirections)) run_simple(split.command);
-  if (out_.kind() == Output::Kind::File && out_.fd() >= 0 && out_.fd() != saved_out.fd()) ::close(out_.fd());
-  if (in_fd_ != saved_in && in_fd_ >= 0) ::close(in_fd_);
+  if (out_.kind() == Output::Kind::File && out_.fd() >= 0 && out_.fd() != saved_out.fd()) close_descriptor(out_.fd());
+  if (in_fd_ != saved_in && in_fd_ >= 0) close_descriptor(in_fd_);
   out_ = saved_out;
   in_fd_ = saved_in;
 }
@@ -350,9 +334,9 @@ bool Session::open_redirections(const Redirections& r) {
   if (r.has_input && !names_device(r.input, "CON")) {
     int fd = -1;
     if (names_device(r.input, "NUL")) {
-      fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      fd = open_null_input();
     } else if (auto host = paths_.resolve_existing(r.input)) {
-      fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+      fd = open_input(*host);
     }
     if (fd < 0) {
       out_.line("File not found");
@@ -377,7 +361,7 @@ bool Session::open_redirections(const Redirections& r) {
       paths_.note_created(*host);
       if (capture_ != nullptr && r.append) {
         // Appended to whole, after the steps before this one, as a serial run would.
-        ::close(fd);
+        close_descriptor(fd);
         out_ = Output::captured(Output::Kind::File, capture_->appends_to(*host));
       } else {
         out_ = Output::file(fd);

@@ -18,6 +18,7 @@ class HostPaths;
 namespace platform::batch {
 
 struct Redirections;
+class StartDirectory;
 class StepCapture;
 
 // One batch file being run: its lines, its labels and its parameters.
@@ -118,7 +119,7 @@ class Session {
   std::unique_ptr<StepRunner> step_runner_;
   int null_in_fd_ = -1;                 // a step's NUL input for its programs, or -1
   int in_fd_ = -1;           // redirected standard input, or -1
-  int start_dir_fd_ = -1;    // the directory to return to when the run ends
+  std::unique_ptr<StartDirectory> start_dir_;  // the directory to return to when the run ends, or none (a step)
   BatchFrame* frame_ = nullptr;  // the batch file being run, or none
   BatchFrame own_frame_;         // a step's copy of the parameters
   int call_depth_ = 0;

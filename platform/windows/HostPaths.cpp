@@ -312,7 +312,7 @@ std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
 
 // A listing brings every stamp of its directory at once: there is nothing
 // to take ahead, and the first find_first() of a directory reads it whole.
-void HostPaths::prefetch(const std::vector<std::string>&, TaskPool&) {}
+void HostPaths::prefetch(const std::vector<StampBatch>&, TaskPool&) {}
 
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
   auto path = full_path(host_path);

@@ -87,8 +87,8 @@ std::string lock_name() {
 }  // namespace
 
 HostPlatform::HostPlatform()
-    : paths_(std::make_unique<HostPaths>()),
-      pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())) {}
+    : pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())),
+      paths_(std::make_unique<HostPaths>()) {}
 HostPlatform::~HostPlatform() = default;
 
 std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
@@ -123,9 +123,7 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
 
 std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) { return paths_->find_first(dos_path); }
 
-void HostPlatform::prefetch_stamps(const std::vector<std::string>& dos_paths) {
-  paths_->prefetch(dos_paths, *pool_);
-}
+void HostPlatform::prefetch_stamps(const std::vector<StampBatch>& batches) { paths_->prefetch(batches, *pool_); }
 
 bool HostPlatform::remove(std::string_view dos_path) {
   auto host = paths_->resolve_file(dos_path);

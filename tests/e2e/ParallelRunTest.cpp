@@ -1,7 +1,7 @@
 // The built trelk with TRELK_JOBS against the same project built serially:
 // a failing compile, a CLP group with a member copied in, a rule, a block
 // and Clipper steps. The batch file, the console output, TRELK.OUT, the exit
-// status and every file left must be the same.
+// status and every file left must be the same; and the steps do overlap.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -150,6 +150,26 @@ TEST(ParallelRun, SameAsASerialRunWithAFailingCompileAGroupAndARule) {
   EXPECT_EQ(serial.read("TRELK.OUT"), "compiled MAIN\nUTIL: error in UTIL.PRG\nccx compiled SRC/FAST.C\n"
                                       "ccx compiled SRC/SLOW.C\ncompiled APP\n");
   expect_same(serial, parallel, s, p);
+}
+
+TEST(ParallelRun, TheBuiltTrelksStepsRunAtTheSameTime) {
+  // Each compile waits for the other one to have started: one at a time, the first would give up.
+  Scratch p;
+  p.write("bin/meet",
+          "#!/bin/sh\n: > \"$1.HERE\"\nother=ONE; [ \"$1\" = ONE ] && other=TWO\nn=0\n"
+          "while [ ! -e \"$other.HERE\" ]; do n=$((n+1)); [ $n -gt 400 ] && exit 1; sleep 0.05; done\n"
+          ": > \"$1.OBJ\"\n");
+  fs::permissions(p.work / "bin/meet", fs::perms::owner_all);
+  p.env.erase("COMSPEC");
+  p.env["PATH"] = (p.work / "bin").string() + ":/usr/bin:/bin";
+  p.env["TRELK_JOBS"] = "2";
+  p.write_text("PROJ.TKL", "LINKER LINK\nFEXT .C\nEXT .C\nDOS meet $FN$\nDOS $*$\nENDEXT\nFILE ONE,TWO\n");
+  p.write("ONE.C", "");
+  p.write("TWO.C", "");
+  auto r = p.run({"proj", "/K-"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(p.exists("ONE.OBJ"));
+  EXPECT_TRUE(p.exists("TWO.OBJ"));
 }
 
 }  // namespace

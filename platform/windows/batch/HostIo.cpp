@@ -1,0 +1,146 @@
+// Windows: C runtime descriptors in binary mode that programs started
+// meanwhile do not inherit, a step's captured output in a temporary file
+// deleted when closed, and the start directory kept by name.
+#include "platform/batch/HostIo.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/DosPath.h"
+
+namespace platform::batch {
+
+int open_input(const std::string& host_path) {
+  return ::_open(host_path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int open_null_input() { return ::_open("NUL", _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+
+bool close_descriptor(int fd) { return ::_close(fd) == 0; }
+
+int open_memory_file() {
+  static std::atomic<unsigned> serial{0};
+  char dir[MAX_PATH + 1];
+  DWORD n = ::GetTempPathA(sizeof dir, dir);
+  if (n == 0 || n > MAX_PATH) return -1;
+  std::string path = std::string(dir) + "trelk-step-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                     std::to_string(++serial) + ".tmp";
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+  if (fd < 0) ::CloseHandle(h);
+  return fd;
+}
+
+bool rewind_descriptor(int fd) { return ::_lseek(fd, 0, SEEK_SET) == 0; }
+
+long read_descriptor(int fd, char* buffer, std::size_t size) {
+  return ::_read(fd, buffer, static_cast<unsigned int>(size));
+}
+
+// A Windows program ends its lines with CR LF; on the console, whose C
+// runtime stream adds the CR to every line feed, they go as line feeds.
+std::string console_text(std::string program_output) {
+  std::string lf;
+  lf.reserve(program_output.size());
+  for (std::size_t i = 0; i < program_output.size(); ++i)
+    if (!(program_output[i] == '\r' && i + 1 < program_output.size() && program_output[i + 1] == '\n'))
+      lf.push_back(program_output[i]);
+  return lf;
+}
+
+std::string current_directory() {
+  std::string here(MAX_PATH, '\0');
+  for (;;) {
+    DWORD n = ::GetCurrentDirectoryA(static_cast<DWORD>(here.size()), here.data());
+    if (n == 0) return {};
+    if (n < here.size()) {
+      here.resize(n);
+      return here;
+    }
+    here.resize(n);
+  }
+}
+
+struct StartDirectory::Place {
+  std::string name;  // "C:\\WORK"; empty when unknown
+};
+
+StartDirectory::StartDirectory() : place_(std::make_unique<Place>()) { place_->name = current_directory(); }
+
+StartDirectory::~StartDirectory() = default;
+
+bool StartDirectory::known() const { return !place_->name.empty(); }
+
+bool StartDirectory::go_back() {
+  if (dos_upper(current_directory()) == dos_upper(place_->name)) return false;
+  ::SetCurrentDirectoryA(place_->name.c_str());
+  return true;
+}
+
+namespace {
+
+// The volume and file index of an existing file or directory: what makes it
+// itself whatever the path that names it.
+bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  return file_identity(a, ia) && file_identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool is_current_directory(const std::string& host_dir) { return same_file(".", host_dir); }
+
+std::size_t root_length(const std::string& host_path) {
+  if (host_path.size() >= 3 && host_path[1] == ':' && host_path[2] == '/') return 3;
+  return !host_path.empty() && host_path[0] == '/' ? 1 : 0;
+}
+
+bool source_attributes(const std::string& host_path, SourceAttributes& out) {
+  WIN32_FILE_ATTRIBUTE_DATA source;
+  if (!::GetFileAttributesExA(host_path.c_str(), GetFileExInfoStandard, &source)) return false;
+  out.time = static_cast<std::int64_t>((static_cast<std::uint64_t>(source.ftLastWriteTime.dwHighDateTime) << 32) |
+                                       source.ftLastWriteTime.dwLowDateTime);
+  out.time_ns = 0;
+  return true;
+}
+
+bool set_write_time(int fd, const SourceAttributes& source) {
+  auto ticks = static_cast<std::uint64_t>(source.time);
+  FILETIME mtime{static_cast<DWORD>(ticks & 0xffffffffu), static_cast<DWORD>(ticks >> 32)};
+  HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  return ::SetFileTime(h, nullptr, nullptr, &mtime) != 0;
+}
+
+std::int64_t descriptor_size(int fd) { return ::_filelengthi64(fd); }
+
+bool cut_back(int fd, std::int64_t size) { return ::_chsize_s(fd, size) == 0; }
+
+bool remove_file(const std::string& host_path) { return ::DeleteFileA(host_path.c_str()) != 0; }
+
+bool rename_file(const std::string& from, const std::string& to) {
+  return ::MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+}
+
+bool change_directory(const std::string& host_dir) { return ::SetCurrentDirectoryA(host_dir.c_str()) != 0; }
+
+bool make_directory(const std::string& host_dir) { return ::CreateDirectoryA(host_dir.c_str(), nullptr) != 0; }
+
+bool remove_directory(const std::string& host_dir) { return ::RemoveDirectoryA(host_dir.c_str()) != 0; }
+
+}  // namespace platform::batch
