@@ -433,6 +433,7 @@ struct HostPaths::Cache {
   TaskPool* fetching = nullptr;
   std::vector<std::pair<Listing*, Slot*>> fetch_list;
 
+  // Waits for the stamps being taken ahead, if any.
   void settle_fetch() {
     if (fetching == nullptr) return;
     fetching->finish();
@@ -441,7 +442,7 @@ struct HostPaths::Cache {
   }
 
   ~Cache() { settle_fetch(); }
-  // The last stamp converted to DOS words: files written in one second share it.
+
   // Recent stamps converted to DOS words, by second: files written in one
   // second share them, and sources and objects come by turns.
   struct Converted {
@@ -457,17 +458,19 @@ struct HostPaths::Cache {
   };
   std::array<RecentDirectory, 4> recent;
   std::size_t recent_next = 0;
+  // After anything that can change what a directory part names.
   void forget_recent() {
     for (RecentDirectory& r : recent) r.listing = nullptr;
   }
 
-
+  // After the current directory may have changed (or been renamed).
   void forget_directory() {
     forget_current_directory();
     cwd_listing = nullptr;
     forget_recent();
   }
 
+  // Gives a listing's directory handle back.
   void close_handle(Listing& l) {
     if (l.fd < 0) return;
     ::close(l.fd);
@@ -475,6 +478,7 @@ struct HostPaths::Cache {
     --handles;
   }
 
+  // Drops every listing.
   void drop_all() {
     settle_fetch();
     for (auto& [dir, l] : listings) close_handle(l);

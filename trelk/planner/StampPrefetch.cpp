@@ -1,5 +1,6 @@
 #include "trelk/planner/StampPrefetch.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
