@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs each for a bounded time from its seed
-# corpus (fuzz/corpus/<target>, copied: the seeds stay as committed).
+# UndefinedBehaviorSanitizer and runs each for a bounded time from its
+# corpus (fuzz/corpus/<target>, copied: the committed inputs stay as they are).
 # A crash or a broken invariant fails, with the reproducer printed.
 #   fuzz/run.sh [seconds per target, default 60]
 set -euo pipefail

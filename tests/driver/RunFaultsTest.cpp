@@ -220,6 +220,21 @@ TEST(RunFaults, ASecondRunTouchesNothing) {
   EXPECT_TRUE(contains(p.os.console, "[TRELK] Another TRELK run is active in this directory; nothing was done.\n"));
 }
 
+// Ctrl-C while waiting for the other run: still nothing touched, but the
+// exit status tells the caller (a script, make) that the user stopped it.
+TEST(RunFaults, AnInterruptWhileWaitingForTheOtherRunEndsWithItsStatus) {
+  MemoryRun p;
+  p.os.add_file("PROJ.TKL", MemoryRun::crlf("FILE MAIN\n"));
+  p.os.add_file("MAIN.PRG", "source");
+  p.os.directory_locked = true;
+  p.os.interrupted_by = SIGINT;
+  EXPECT_EQ(p.run({"PROJ"}), 128 + SIGINT);
+  EXPECT_FALSE(p.ran);
+  EXPECT_TRUE(p.os.created.empty());
+  EXPECT_TRUE(p.os.removed.empty());
+  EXPECT_TRUE(contains(p.os.console, "[TRELK] Another TRELK run is active in this directory; nothing was done.\n"));
+}
+
 // A Ctrl-Z in a value ends the line, as a line feed does: COMMAND.COM would
 // stop reading the batch file there, losing the marker lines and the link.
 TEST(RunFaults, CtrlZInAMacroValueEndsTheLine) {

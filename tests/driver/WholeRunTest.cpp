@@ -90,10 +90,10 @@ struct Project : MemoryRun {
 };
 
 // ---------------------------------------------------------------------------
-// The Clipper program of the issue: found along the search order, compiled
+// A typical Clipper program: found along the search order, compiled
 // exactly where out of date, linked from a PLINK86 script.
 
-const char* const ISSUE_PROGRAM =
+const char* const CLIPPER_PROGRAM =
     "LINKER PLINK86 @$F$\n"
     "OBJDIR OBJ\n"
     "FPATH SRC;..\\COMMON\n"
@@ -114,7 +114,7 @@ const char* const ISSUE_SCRIPT =
 // Sources at step 10, include files at step 5, objects as each case says.
 struct IssueProject : Project {
   IssueProject() {
-    command_file(ISSUE_PROGRAM);
+    command_file(CLIPPER_PROGRAM);
     os.set_env("LIB", "C:\\LIBS");
     file("MAIN.PRG", 10);
     file("SRC\\UTIL.PRG", 10);

@@ -1,9 +1,9 @@
 // Bad input must never crash TRELK, lose a user's file or leave a temporary
-// behind. A seeded generator writes command files that mix real commands,
-// broken macros and hostile bytes, runs them on the in-memory DOS, and checks
-// what every run must hold whatever its input; TRELKCON gets the same
-// inputs. The named cases at the end hold the faults those runs found and
-// drive the built programs on a real directory.
+// behind. A repeatable generator (one fixed start per case) writes command
+// files that mix real commands, broken macros and hostile bytes, runs them
+// on the in-memory DOS, and checks what every run must hold whatever its
+// input; TRELKCON gets the same inputs. The named cases at the end hold the
+// faults those runs found and drive the built programs on a real directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,7 +143,7 @@ ConsoleVerdict judge_console(const std::string& console, const std::string& comm
   return v;
 }
 
-// A seeded source of command files, disks and command lines.
+// A repeatable source of command files, disks and command lines.
 class Generator {
  public:
   explicit Generator(unsigned case_number) : rng_(case_number) {}

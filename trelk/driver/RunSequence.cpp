@@ -269,6 +269,8 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
   std::unique_ptr<platform::DirectoryLock> lock = os.lock_directory();
   if (!lock) {
     emit_message(rs, 0, "Another TRELK run is active in this directory; nothing was done.");
+    // A Ctrl-C during the wait must not read as an error of TRELK's own.
+    if (stopped_by_interrupt(rs)) return interrupted_status(os.interrupt_signal());
     return EXIT_REPORTED;
   }
   if (stopped_by_interrupt(rs)) return interrupted_status(os.interrupt_signal());
