@@ -66,9 +66,19 @@ DosboxProcess::DosboxProcess(const std::string& dosbox, const std::string& conf,
   int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   pid_t parent = ::getpid();
+  // Closed by the child's exec: until then the child is a copy of TRELK,
+  // whose SIGINT handler would pass for DOSBox's and take the logo's signal.
+  int exec_pipe[2] = {-1, -1};
+  if (::pipe2(exec_pipe, O_CLOEXEC) != 0) exec_pipe[0] = exec_pipe[1] = -1;
   std::fflush(stdout);
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (exec_pipe[0] >= 0) ::close(exec_pipe[0]);
+    // An ignored SIGINT (TRELK run under nohup or in a script's background)
+    // would survive the exec, and SDL takes over only a signal left at its
+    // default: the logo could not be cut short. In its own process group
+    // DOSBox gets no SIGINT but TRELK's.
+    ::signal(SIGINT, SIG_DFL);
     ::setpgid(0, 0);
     // DOSBox must never outlive TRELK, however TRELK ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -83,6 +93,14 @@ DosboxProcess::DosboxProcess(const std::string& dosbox, const std::string& conf,
   }
   if (null_fd >= 0) ::close(null_fd);
   if (log_fd >= 0) ::close(log_fd);
+  if (exec_pipe[1] >= 0) ::close(exec_pipe[1]);
+  if (exec_pipe[0] >= 0) {
+    // Nothing is ever written: the read ends when the child has exec'd or ended.
+    char byte;
+    while (pid > 0 && ::read(exec_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(exec_pipe[0]);
+  }
   if (pid < 0) return;
   ::setpgid(pid, pid);  // also here, so that no signal finds it in TRELK's group
   pid_ = pid;

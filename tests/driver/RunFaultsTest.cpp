@@ -116,7 +116,9 @@ TEST(RunFaults, EachPlatformCallFailingOnceLosesNothingAndIsNeverTakenForSuccess
     // never reported as a success.
     if (starts_with(o.failed_call, "remove ")) continue;
     EXPECT_NE(o.console, clean.console);
-    if (!o.ran) EXPECT_NE(o.status, 0) << o.console;
+    if (!o.ran) {
+      EXPECT_NE(o.status, 0) << o.console;
+    }
   }
   EXPECT_GT(calls, 30);
 }
