@@ -141,6 +141,8 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
     paths_->note_removed(*host);
     return nullptr;
   }
+  // The preprocessed command file runs to megabytes: a few large writes, not many small ones.
+  std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
   paths_->note_created(*host);
   return std::make_unique<HostWriter>(*paths_, *host, file);
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -18,6 +20,11 @@ class TextReader {
   long tell() const { return static_cast<long>(position_); }
   // Moves to a position taken by tell(); false when it cannot be set.
   bool seek(long position);
+  // The text not read yet, for readers that take a line at a time; valid until
+  // the next seek or skip.
+  std::string_view rest() const { return std::string_view(text_).substr(position_); }
+  // Moves past n characters of rest().
+  void skip(std::size_t n) { position_ += std::min(n, text_.size() - position_); }
   // The translated text, for tests.
   const std::string& text() const { return text_; }
 

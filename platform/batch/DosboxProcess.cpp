@@ -74,6 +74,11 @@ DosboxProcess::DosboxProcess(const std::string& dosbox, const std::string& conf,
   pid_t pid = ::fork();
   if (pid == 0) {
     if (exec_pipe[0] >= 0) ::close(exec_pipe[0]);
+    // An ignored SIGINT (TRELK run under nohup or in a script's background)
+    // would survive the exec, and SDL takes over only a signal left at its
+    // default: the logo could not be cut short. In its own process group
+    // DOSBox gets no SIGINT but TRELK's.
+    ::signal(SIGINT, SIG_DFL);
     ::setpgid(0, 0);
     // DOSBox must never outlive TRELK, however TRELK ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);

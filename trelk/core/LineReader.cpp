@@ -24,29 +24,24 @@ bool read_line(RunState& rs) {
   rs.line.buffer.clear();
   if (!rs.run.input_stream) return true;
   platform::TextReader& in = *rs.run.input_stream;
+  // At most MAX_READ_LINE characters; the line end right behind a full read
+  // belongs to it: a line of 253 characters, as the preprocessed file writes
+  // it back, stays one line. A last line without line end meets the end of
+  // the file, like any other.
+  const std::string_view rest = in.rest();
+  const std::size_t end = rest.substr(0, MAX_READ_LINE + 1).find('\n');
   bool end_of_file = false;
-  for (;;) {
-    if (rs.line.buffer.size() == MAX_READ_LINE) {
-      // The line end right behind a full read belongs to it: a line of 253
-      // characters, as the preprocessed file writes it back, stays one line.
-      long position = in.tell();
-      int c = in.get();
-      if (c == '\n')
-        rs.line.buffer.push_back('\n');
-      else if (c >= 0)
-        in.seek(position);
-      else
-        end_of_file = true;  // a last line without line end, like any other
-      break;
-    }
-    int c = in.get();
-    if (c < 0) {
-      end_of_file = true;
-      break;
-    }
-    rs.line.buffer.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+  std::size_t taken;
+  if (end != std::string_view::npos) {
+    taken = end + 1;
+  } else if (rest.size() <= MAX_READ_LINE) {
+    taken = rest.size();
+    end_of_file = true;
+  } else {
+    taken = MAX_READ_LINE;
   }
+  rs.line.buffer.assign(rest.data(), taken);
+  in.skip(taken);
   cut_at_nul(rs.line.buffer);
   return end_of_file;
 }
