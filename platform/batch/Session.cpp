@@ -323,7 +323,14 @@ void Session::run_command_line(std::string_view line) {
   }
   Output saved_out = out_;
   int saved_in = in_fd_;
-  if (open_redirections(split.redirections)) run_simple(split.command);
+  if (open_redirections(split.redirections)) {
+    run_simple(split.command);
+  } else {
+    // Unlike COMMAND.COM, a line whose redirection cannot be opened counts as
+    // failed, as a missing program does: a compile that could not write its
+    // messages has not run, and the link after it must not run either.
+    errorlevel_ = 255;
+  }
   if (out_.kind() == Output::Kind::File && out_.fd() >= 0 && out_.fd() != saved_out.fd()) close_descriptor(out_.fd());
   if (in_fd_ != saved_in && in_fd_ >= 0) close_descriptor(in_fd_);
   out_ = saved_out;

@@ -75,6 +75,24 @@ TEST(ExitStatus, BuiltInInterpreter) {
   }
 }
 
+// A run whose messages file cannot be written (here a directory stands in
+// TRELK.OUT's place, as an unwritable one would) ran no compiler and no
+// linker: that is a failed build, serial and parallel alike.
+TEST(ExitStatus, UnwritableMessagesFileFailsTheBuild) {
+  for (const char* jobs : {"1", "4"}) {
+    Project p;
+    p.env["TRELK_JOBS"] = jobs;
+    trelk_e2e::fs::create_directory(p.work / "TRELK.OUT");
+    const auto r = p.run({"proj"});
+    EXPECT_EQ(r.status, 2) << "jobs " << jobs << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("File creation error"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ERRORS FOUND DURING COMPILATION"), std::string::npos) << r.out;
+    EXPECT_FALSE(p.exists("OBJ/A.OBJ")) << "jobs " << jobs;
+    EXPECT_FALSE(p.exists("PROG")) << "jobs " << jobs;
+    EXPECT_FALSE(p.exists("TKDUMMY.TK$")) << "jobs " << jobs;
+  }
+}
+
 // An exit code that the rule's $*n$ level lets pass is no failure, also
 // when it is the last one the batch file saw.
 TEST(ExitStatus, LevelsBelowTheRuleAreNoFailure) {

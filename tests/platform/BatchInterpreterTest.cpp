@@ -210,6 +210,11 @@ const BatchCase CASES[] = {
     {"MissingCommandFailsAndReportsIntoTheRedirection", {},
      "@Echo off\nnosuchcompiler a b >>OUT.TXT\nIf ERRORLEVEL 255 Echo failed\n", "failed\n", 255,
      {{"OUT.TXT", "Bad command or file name\r\n"}}},
+    {"FailedRedirectionFailsTheLineUnrun", {{"OUT/", ""}},
+     "@Echo off\ntool 0 written >OUT\nIf ERRORLEVEL 255 Echo out failed\ntool 0 ok\n"
+     "tool 0 read <NONE.TXT\nIf ERRORLEVEL 255 Echo in failed\ntool 0 ok\nEcho x >>NODIR\\X.TXT\n",
+     "File creation error\nout failed\ntool:ok\nFile not found\nin failed\ntool:ok\nFile creation error\n", 255,
+     {{"OUT/", ""}}},
     {"ProgramsFoundInDosOrderAndAnyCase",
      {{"prog.bat", "@Echo from bat\r\n"}, {"prog", "#!/bin/sh\necho from host\n"},
       {"TOOL.BAT", "@Echo local tool\r\n"}},
