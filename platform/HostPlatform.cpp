@@ -237,8 +237,12 @@ bool HostPlatform::is_host_directory(std::string_view host_path) {
 }
 
 bool HostPlatform::interpreter_is_nt() {
-  // The built-in interpreter follows COMMAND.COM.
-  std::optional<std::string> program = interpreter_program();
+  // Only COMSPEC can name another interpreter: what the PATH gives is a
+  // COMMAND.COM, and the built-in interpreter follows COMMAND.COM too, so
+  // the PATH's directories need not be read for the answer.
+  auto comspec = get_env("COMSPEC");
+  if (!comspec || comspec->empty()) return false;
+  std::optional<std::string> program = paths_->resolve_file(*comspec);
   return program && is_nt_interpreter(*program, false);
 }
 

@@ -199,7 +199,12 @@ int HostPlatform::run_interpreter(std::string_view text) {
 }
 
 bool HostPlatform::interpreter_is_nt() {
-  std::optional<std::string> program = interpreter_program();
+  // Only COMSPEC can name another interpreter: what the PATH gives is a
+  // COMMAND.COM, and the built-in interpreter follows COMMAND.COM too, so
+  // the PATH's directories need not be read for the answer.
+  auto comspec = get_env("COMSPEC");
+  if (!comspec || comspec->empty()) return false;
+  std::optional<std::string> program = paths_->resolve_file(*comspec);
   return program && is_nt_interpreter(*program, true);
 }
 
