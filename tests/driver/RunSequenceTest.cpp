@@ -148,6 +148,45 @@ TEST(RunSequence, MissingCommandFileLeavesTheDirectoryUntouched) {
   EXPECT_TRUE(run.os.commands_run.empty());
 }
 
+// A command file named like one of the files a run makes and removes would
+// be removed by the run: it is refused before anything is read or made. The
+// name is compared as TRELK opens it, with the default extension applied.
+TEST(RunSequence, CommandFileNamedLikeARunsOwnFileIsRefused) {
+  struct Case {
+    std::string argument;
+    std::string stored;  // where the command file stands
+    std::string shown;   // the name in the message
+  };
+  const std::vector<Case> cases = {
+      {"TRELKPER.BAT", "TRELKPER.BAT", "TRELKPER.BAT"}, {"trelkper.lnk", "TRELKPER.LNK", "TRELKPER.LNK"},
+      {"TrelkPer.Tk$", "TRELKPER.TK$", "TRELKPER.TK$"}, {"trelkper.clp", "TRELKPER.CLP", "TRELKPER.CLP"},
+      {"tkdumm.tk$", "TKDUMM.TK$", "TKDUMM.TK$"},       {"TKDUMMY.TK$", "TKDUMMY.TK$", "TKDUMMY.TK$"},
+      {"trelk.out", "TRELK.OUT", "TRELK.OUT"},          {"TRELK.OUT.", "TRELK.OUT", "TRELK.OUT."},
+      {"sub\\trelk.out", "SUB\\TRELK.OUT", "SUB\\TRELK.OUT"},
+  };
+  for (const Case& c : cases) {
+    MemoryRun run;
+    run.os.add_file(c.stored, MemoryRun::crlf("FILE MAIN\n"));
+    run.os.add_file("MAIN.PRG", "");
+    EXPECT_EQ(run.run({c.argument}), 1) << c.argument;
+    EXPECT_EQ(run.os.console, HEADER + "[TRELK] Command file " + c.shown +
+                                  " has the name of a file TRELK makes and removes; nothing was done.\n")
+        << c.argument;
+    EXPECT_TRUE(run.os.created.empty()) << c.argument;
+    EXPECT_TRUE(run.os.removed.empty()) << c.argument;
+    EXPECT_TRUE(run.os.commands_run.empty()) << c.argument;
+    ASSERT_TRUE(run.os.exists(c.stored)) << c.argument;
+    EXPECT_EQ(run.os.file(c.stored)->contents, MemoryRun::crlf("FILE MAIN\n")) << c.argument;
+  }
+  // "trelkper" is TRELKPER.TKL, which no run makes: it builds.
+  MemoryRun run;
+  run.os.add_file("TRELKPER.TKL", MemoryRun::crlf("FILE MAIN\n"));
+  run.os.add_file("MAIN.PRG", "");
+  EXPECT_EQ(run.run({"trelkper"}), 0) << run.os.console;
+  EXPECT_TRUE(run.ran);
+  EXPECT_TRUE(run.os.exists("TRELKPER.TKL"));
+}
+
 TEST(RunSequence, BuildCreatesRunsAndRemovesTheTemporaries) {
   ProjectRun run;
   run.os.add_file("TRELK.OUT", "from an earlier run");

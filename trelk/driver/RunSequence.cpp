@@ -83,6 +83,19 @@ void take_positional_arguments(RunState& rs) {
   }
 }
 
+// Whether the command file bears the name of a file the run makes and
+// removes in the current directory: the run would remove the user's file.
+// Compared by its last component, trailing periods dropped as DOS drops them.
+bool names_own_file(const std::string& command_file_name) {
+  const platform::PathParts parts = platform::split_path(command_file_name);
+  std::string name = parts.base + parts.extension;
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  for (std::string_view own : {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TRELKPER.CLP", "TKDUMM.TK$",
+                               "TKDUMMY.TK$", "TRELK.OUT"})
+    if (name == own) return true;
+  return false;
+}
+
 // Closes a finished output file; a file whose data could not all be stored
 // must not be run or handed to the linker.
 void close_checked(RunState& rs, std::unique_ptr<platform::TextWriter>& stream, std::string_view name) {
@@ -255,6 +268,11 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
   show_banner(os);
   os.print("\n");
   take_positional_arguments(rs);
+  if (names_own_file(rs.run.command_file_name)) {
+    emit_message(rs, 0, compose("Command file %s has the name of a file TRELK makes and removes; nothing was done.",
+                                {rs.run.command_file_name}));
+    return EXIT_REPORTED;
+  }
 
   rs.run.input_stream = os.open_read(rs.run.command_file_name);
   if (!rs.run.input_stream) {
