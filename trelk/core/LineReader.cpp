@@ -18,6 +18,11 @@ void cut_at_nul(std::string& text) {
   if (nul != std::string::npos) text.resize(nul);
 }
 
+// Upper-cases text as DOS does, in place: the line's buffers keep their room.
+void upper_in_place(std::string& text) {
+  for (char& c : text) c = platform::dos_upper(c);
+}
+
 }  // namespace
 
 bool read_line(RunState& rs) {
@@ -51,7 +56,7 @@ void split_line(RunState& rs) {
   if (line_end != std::string::npos) rs.line.buffer.resize(line_end);
   cut_at_nul(rs.line.buffer);
   rs.line.raw = rs.line.buffer;
-  rs.line.buffer = platform::dos_upper(rs.line.raw);
+  upper_in_place(rs.line.buffer);
   rs.line.arg_cursor = skip_blanks(rs.line.buffer, 0);
   rs.line.arg_end = NO_POSITION;
   std::size_t word_end = rs.line.buffer.find(' ', rs.line.arg_cursor);
@@ -68,9 +73,8 @@ void split_line(RunState& rs) {
   rs.macro.linkfile_named = false;
   rs.macro.in_identifier_value = false;
   rs.macro.expanded_line.clear();
-  // A copy: the expander is free to use the line fields while it works.
-  const std::string unexpanded = rs.line.raw;
-  expand_macros(rs, unexpanded);
+  // The expander takes its own copy of the text before it uses the line fields.
+  expand_macros(rs, rs.line.raw);
   rs.macro.in_identifier_value = false;
   std::string expanded = rs.macro.expanded_line;
   if (expanded.size() > EXPANDED_LINE_MAX) expanded.resize(EXPANDED_LINE_MAX);
@@ -80,7 +84,8 @@ void split_line(RunState& rs) {
   // line of its own to the batch file or the link file, nor end either of
   // them for COMMAND.COM, which stops reading a batch file at a Ctrl-Z.
   if (std::size_t end = expanded.find_first_of("\n\x1a"); end != std::string::npos) expanded.resize(end);
-  rs.line.buffer = platform::dos_upper(expanded);
+  rs.line.buffer = expanded;
+  upper_in_place(rs.line.buffer);
   rs.line.raw = std::move(expanded);
   // A failed expansion may leave a shorter line; the cursor must stay inside it.
   rs.line.arg_cursor = std::min(rs.line.arg_cursor, rs.line.buffer.size());
