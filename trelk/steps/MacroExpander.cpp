@@ -1,5 +1,6 @@
 #include "trelk/core/MacroExpansion.h"
 
+#include <algorithm>
 #include <string>
 
 #include "trelk/core/Diagnostics.h"
@@ -251,10 +252,15 @@ void append_to_output(RunState& rs, std::string_view value) {
 void run_expansion(RunState& rs) {
   const bool top_level = !rs.macro.in_identifier_value;
   for (;;) {
-    while (rs.macro.cursor < rs.macro.text.size() && rs.macro.text[rs.macro.cursor] != '$') {
-      if (output_full(rs)) return;
-      rs.macro.expanded_line.push_back(rs.macro.text[rs.macro.cursor++]);
-    }
+    // The plain text up to the next macro, copied as a run, as far as the output has room.
+    std::size_t stop = std::min(rs.macro.text.find('$', rs.macro.cursor), rs.macro.text.size());
+    std::size_t have = rs.macro.expanded_line.size();
+    std::size_t room = have < EXPANDED_LINE_MAX ? EXPANDED_LINE_MAX - have : 0;
+    std::size_t plain = stop - std::min(rs.macro.cursor, stop);
+    std::size_t n = std::min(plain, room);
+    rs.macro.expanded_line.append(rs.macro.text, rs.macro.cursor, n);
+    rs.macro.cursor += n;
+    if (n < plain) return;
     if (output_full(rs)) return;
     if (rs.macro.cursor >= rs.macro.text.size()) return;
     if (rs.macro.cursor + 1 == rs.macro.text.size()) {
