@@ -215,7 +215,9 @@ void evaluate_two_letter_macro(RunState& rs, int kind) {
 void evaluate_macro(RunState& rs) {
   int c = macro_char_upper(rs.macro);
   if (c == '$') {
-    rs.macro.value = "$";
+    // Filled in rather than copied from a literal: GCC 12 takes that copy,
+    // inlined here, for an overlapping one and warns on every build.
+    rs.macro.value.assign(1, '$');
     return;
   }
   switch (c) {
