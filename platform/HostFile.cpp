@@ -43,15 +43,6 @@ bool write_host_fd(int fd, std::string_view bytes) {
   return true;
 }
 
-bool is_own_file_name(std::string_view path) {
-  std::size_t cut = path.find_last_of("\\/:");
-  std::string name = dos_upper(cut == std::string_view::npos ? path : path.substr(cut + 1));
-  // DOS ignores trailing periods: "TRELK.OUT." is TRELK.OUT.
-  while (!name.empty() && name.back() == '.') name.pop_back();
-  if (name == "TKDUMM.TK$" || name == "TKDUMMY.TK$" || name == "TRELK.OUT") return true;
-  return name == "TRELKPER" || name.rfind("TRELKPER.", 0) == 0;
-}
-
 int create_fresh_host_file(const std::string& host_path, mode_t mode) {
   struct stat st;
   if (::lstat(host_path.c_str(), &st) == 0) {

@@ -15,11 +15,6 @@ std::optional<std::string> read_host_file(const std::string& host_path);
 // interrupts; false when the bytes could not all be written.
 bool write_host_fd(int fd, std::string_view bytes);
 
-// Whether the last component of a DOS or host path is one of the names TRELK
-// makes for itself (TRELKPER.*, TKDUMM.TK$, TKDUMMY.TK$, TRELK.OUT): such a
-// file is only ever written as a fresh file of its own, never through a link.
-bool is_own_file_name(std::string_view path);
-
 // Creates a file afresh: an old entry of that name (a file or a symbolic
 // link, never anything else) is removed, then the file is made exclusively,
 // never following a link. The descriptor, or -1 (errno tells why).

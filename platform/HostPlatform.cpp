@@ -15,6 +15,7 @@
 #include "platform/ChildProcesses.h"
 #include "platform/HostDirectoryLock.h"
 #include "platform/HostCreationWatch.h"
+#include "platform/DosPath.h"
 #include "platform/HostFile.h"
 #include "platform/HostPaths.h"
 #include "platform/InterpreterKind.h"
