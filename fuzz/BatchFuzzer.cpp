@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/BatchInterpreter.h"
-#include "platform/HostPaths.h"
-#include "platform/InterruptSignal.h"
+#include "platform/batch/BatchInterpreter.h"
+#include "platform/host/HostPaths.h"
+#include "platform/host/InterruptSignal.h"
 
 namespace {
 

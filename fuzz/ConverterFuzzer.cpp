@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "trelkcon/Converter.h"
 
 namespace {

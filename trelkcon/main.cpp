@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HostPlatform.h"
+#include "platform/host/HostPlatform.h"
 #include "trelkcon/Converter.h"
 
 int main(int argc, char** argv) {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "platform/DosPath.h"
-#include "platform/HostFile.h"
-#include "platform/HostPaths.h"
+#include "platform/host/HostFile.h"
+#include "platform/host/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/HostIo.h"

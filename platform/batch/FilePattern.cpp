@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/DosPath.h"
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
 
 namespace platform::batch {

@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "platform/DosPath.h"
-#include "platform/HostPaths.h"
-#include "platform/InterruptSignal.h"
+#include "platform/host/HostPaths.h"
+#include "platform/host/InterruptSignal.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/LineText.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The few OS calls the built-in interpreter makes itself: the rest of it is
-// the same on every host. platform/batch/HostIo.cpp serves POSIX,
-// platform/windows/batch/HostIo.cpp serves Windows; the build picks one.
+// the same on every host. platform/posix/HostIo.cpp serves POSIX,
+// platform/windows/HostIo.cpp serves Windows; the build picks one.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/HostFile.h"
+#include "platform/host/HostFile.h"
 
 namespace platform::batch {
 

@@ -9,9 +9,9 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/HostFile.h"
-#include "platform/HostPaths.h"
-#include "platform/InterruptSignal.h"
+#include "platform/host/HostFile.h"
+#include "platform/host/HostPaths.h"
+#include "platform/host/InterruptSignal.h"
 #include "platform/batch/Session.h"
 #include "platform/batch/StepCapture.h"
 

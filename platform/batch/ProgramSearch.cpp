@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/DosPath.h"
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/Environment.h"
 #include "platform/batch/FilePattern.h"

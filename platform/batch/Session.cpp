@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "platform/DosPath.h"
-#include "platform/HostFile.h"
-#include "platform/HostPaths.h"
-#include "platform/InterruptSignal.h"
+#include "platform/host/HostFile.h"
+#include "platform/host/HostPaths.h"
+#include "platform/host/InterruptSignal.h"
 #include "platform/batch/DosProgramRunner.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/HostIo.h"

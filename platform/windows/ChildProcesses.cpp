@@ -1,8 +1,8 @@
-// Windows twin of platform/ChildProcesses.cpp. Every program TRELK starts is
+// Windows twin of platform/posix/ChildProcesses.cpp. Every program TRELK starts is
 // put in one job object (WindowsProcess.cpp) at its start, so the job is the
 // record of the running children: starting and ending need no bookkeeping of
 // their own, and passing a signal on ends everything in the job.
-#include "platform/ChildProcesses.h"
+#include "platform/host/ChildProcesses.h"
 
 #include "platform/windows/WindowsProcess.h"
 

@@ -1,7 +1,7 @@
-// Windows twin of platform/HostFile.cpp: the same contract, with Win32 handles
+// Windows twin of platform/posix/HostFile.cpp: the same contract, with Win32 handles
 // for reading and the C runtime's descriptors (opened in binary mode by their
 // owners) for writing.
-#include "platform/HostFile.h"
+#include "platform/host/HostFile.h"
 
 #include <fcntl.h>
 #include <io.h>

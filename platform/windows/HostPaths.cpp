@@ -1,4 +1,4 @@
-// Windows twin of platform/HostPaths.cpp. A DOS path is a Windows path here:
+// Windows twin of platform/posix/HostPaths.cpp. A DOS path is a Windows path here:
 // "X:" is the drive itself, "\" the root of the current drive, and the file
 // system already matches names case-insensitively. What stays of the POSIX
 // model is the listing cache: each directory is read once per run with
@@ -8,7 +8,7 @@
 // Host paths are absolute Windows paths with "/" between components
 // ("C:/WORK/main.prg", "//server/share/x"): every Win32 call takes them, and
 // the shared batch code that cuts and joins host paths at "/" works unchanged.
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 
 #include <windows.h>
 

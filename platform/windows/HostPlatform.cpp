@@ -1,5 +1,5 @@
-// Windows twin of platform/HostPlatform.cpp: the same services on Win32.
-#include "platform/HostPlatform.h"
+// Windows twin of platform/posix/HostPlatform.cpp: the same services on Win32.
+#include "platform/host/HostPlatform.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/BatchInterpreter.h"
+#include "platform/batch/BatchInterpreter.h"
 #include "platform/DosPath.h"
-#include "platform/HostCreationWatch.h"
-#include "platform/HostFile.h"
-#include "platform/HostPaths.h"
+#include "platform/host/HostCreationWatch.h"
+#include "platform/host/HostFile.h"
+#include "platform/host/HostPaths.h"
 #include "platform/InterpreterKind.h"
-#include "platform/InterruptSignal.h"
-#include "platform/ThreadTaskPool.h"
+#include "platform/host/InterruptSignal.h"
+#include "platform/tasks/ThreadTaskPool.h"
 #include "platform/batch/ProgramSearch.h"
 #include "platform/windows/WindowsProcess.h"
 

@@ -1,15 +1,15 @@
-// Windows twin of platform/InterruptSignal.cpp. The console sends Ctrl-C and
+// Windows twin of platform/posix/InterruptSignal.cpp. The console sends Ctrl-C and
 // Ctrl-Break to every process on it, the running programs included, which
 // answer it themselves (cmd.exe asks "Terminate batch job (Y/N)?"); TRELK
 // only records it and goes on to a safe point. Closing the console, logging
 // off or shutting down ends the running programs too.
-#include "platform/InterruptSignal.h"
+#include "platform/host/InterruptSignal.h"
 
 #include <windows.h>
 
 #include <csignal>
 
-#include "platform/ChildProcesses.h"
+#include "platform/host/ChildProcesses.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
-// Windows twin of platform/ProcessorCount.cpp.
-#include "platform/ProcessorCount.h"
+// Windows twin of platform/posix/ProcessorCount.cpp.
+#include "platform/tasks/ProcessorCount.h"
 
 #include <windows.h>
 

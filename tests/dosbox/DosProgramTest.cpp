@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/BatchInterpreter.h"
-#include "platform/HostPaths.h"
-#include "platform/InterruptSignal.h"
-#include "platform/batch/ExitCodeHelper.h"
+#include "platform/batch/BatchInterpreter.h"
+#include "platform/host/HostPaths.h"
+#include "platform/host/InterruptSignal.h"
+#include "platform/dosbox/ExitCodeHelper.h"
 #include "tests/dosbox/DosboxSupport.h"
 #include "tests/platform/HostTempDir.h"
 
@@ -380,7 +380,7 @@ TEST(DosboxExitCodeHelper, BytesMatchTheirSource) {
   for (const char* tool : {"as", "ld", "objcopy"})
     if (!dostest::have_program(tool)) GTEST_SKIP() << tool << " is missing (Debian package binutils)";
   hosttest::TempDir dir;
-  std::string source = std::string(TRELK_SOURCE_DIR) + "/platform/batch/ExitCodeHelper.s";
+  std::string source = std::string(TRELK_SOURCE_DIR) + "/platform/dosbox/ExitCodeHelper.s";
   std::string command = "as --32 -o h.o '" + source + "' && ld -m elf_i386 -Ttext 0x100 -o h.elf h.o && "
                         "objcopy -O binary h.elf h.com";
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/BatchInterpreter.h"
+#include "platform/batch/BatchInterpreter.h"
 #include "platform/DosPath.h"
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 #include "tests/platform/HostTempDir.h"
 
 namespace {

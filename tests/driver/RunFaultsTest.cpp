@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/FileStamp.h"
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
 
 namespace {

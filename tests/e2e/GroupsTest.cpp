@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "tests/support/ExpectedBatch.h"
 #include "tests/support/MemoryRun.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "tests/e2e/E2eHarness.h"
 #include "tests/support/MemoryRun.h"
 #include "trelk/help/HelpScreens.h"

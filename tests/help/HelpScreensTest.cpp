@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "trelk/help/HelpScreens.h"
 
 namespace {

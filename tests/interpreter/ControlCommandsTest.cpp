@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "trelk/core/RunState.h"
 #include "trelk/interpreter/CommandDispatch.h"
 #include "trelk/interpreter/ControlCommands.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "trelk/core/RunState.h"
 #include "trelk/interpreter/ExtensionRules.h"
 #include "trelk/core/LineReader.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "trelk/core/RunState.h"
 #include "trelk/planner/ControlPhase.h"
 

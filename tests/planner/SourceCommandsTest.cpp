@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "tests/support/StateFixture.h"
 #include "trelk/core/RunState.h"
 #include "trelk/core/LineReader.h"

@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "platform/BatchInterpreter.h"
-#include "platform/HostPaths.h"
+#include "platform/batch/BatchInterpreter.h"
+#include "platform/host/HostPaths.h"
 #include "tests/platform/HostTempDir.h"
 #include "tests/support/ExpectedBatch.h"
 

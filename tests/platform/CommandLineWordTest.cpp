@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/CommandLineWord.h"
-#include "platform/HostPlatform.h"
+#include "platform/host/HostPlatform.h"
 #include "tests/platform/HostTempDir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/batch/DosboxProcess.h"
+#include "platform/dosbox/DosboxProcess.h"
 #include "tests/platform/HostTempDir.h"
 
 namespace {

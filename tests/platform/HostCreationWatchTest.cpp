@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/HostCreationWatch.h"
+#include "platform/host/HostCreationWatch.h"
 #include "tests/platform/HostTempDir.h"
 #include "tests/support/ProgramRun.h"
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/BatchInterpreter.h"
-#include "platform/ChildProcesses.h"
-#include "platform/HostDirectoryLock.h"
-#include "platform/HostPaths.h"
-#include "platform/HostPlatform.h"
+#include "platform/batch/BatchInterpreter.h"
+#include "platform/host/ChildProcesses.h"
+#include "platform/host/HostDirectoryLock.h"
+#include "platform/host/HostPaths.h"
+#include "platform/host/HostPlatform.h"
 #include "platform/batch/Environment.h"
 #include "tests/platform/HostTempDir.h"
 

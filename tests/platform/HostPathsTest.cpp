@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/DosPath.h"
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 #include "platform/StampBatch.h"
-#include "platform/ThreadTaskPool.h"
+#include "platform/tasks/ThreadTaskPool.h"
 #include "tests/platform/HostTempDir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 #include "tests/platform/HostTempDir.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "platform/DosPath.h"
 #include "platform/FileStamp.h"
-#include "platform/HostPaths.h"
-#include "platform/HostPlatform.h"
+#include "platform/host/HostPaths.h"
+#include "platform/host/HostPlatform.h"
 #include "tests/platform/HostTempDir.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/ChildProcesses.h"
+#include "platform/host/ChildProcesses.h"
 #include "platform/batch/Environment.h"
 #include "platform/batch/HostProgram.h"
 #include "tests/platform/HostTempDir.h"

@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "platform/BatchInterpreter.h"
+#include "platform/batch/BatchInterpreter.h"
 #include "platform/CompileSteps.h"
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 #include "tests/platform/HostTempDir.h"
 
 namespace {

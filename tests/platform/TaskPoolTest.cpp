@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/SerialTaskPool.h"
-#include "platform/ThreadTaskPool.h"
+#include "platform/tasks/SerialTaskPool.h"
+#include "platform/tasks/ThreadTaskPool.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "tests/support/StateFixture.h"
 #include "trelk/core/Flags.h"
 #include "trelk/core/RunState.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "platform/TextReader.h"
 #include "tests/support/StateFixture.h"
 #include "trelk/core/RunState.h"

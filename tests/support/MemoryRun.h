@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "trelk/driver/RunSequence.h"
 
 namespace trelk_test {

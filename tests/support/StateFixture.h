@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
 #include "trelk/core/RunState.h"
 #include "trelk/core/LineReader.h"

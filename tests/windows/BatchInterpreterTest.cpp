@@ -1,14 +1,14 @@
 // The built-in command interpreter on Windows: file commands on Win32, and
 // Windows programs started with the line's redirections and its ERRORLEVEL.
 // The programs are cmd.exe and find.exe, which every Windows has on PATH.
-#include "platform/BatchInterpreter.h"
+#include "platform/batch/BatchInterpreter.h"
 
 #include <gtest/gtest.h>
 #include <io.h>
 
 #include <cstdio>
 
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 #include "tests/windows/WindowsTempDir.h"
 
 namespace {

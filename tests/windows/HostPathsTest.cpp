@@ -1,6 +1,6 @@
 // The Windows host paths: DOS paths are Windows paths, looked up through one
 // FindFirstFile listing per directory.
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Windows host platform: files, rename, environment and the command runner.
-#include "platform/HostPlatform.h"
+#include "platform/host/HostPlatform.h"
 
 #include <gtest/gtest.h>
 

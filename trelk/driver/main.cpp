@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HostPlatform.h"
+#include "platform/host/HostPlatform.h"
 #include "trelk/driver/RunSequence.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "platform/batch/DosDriveMap.h"
+#include "platform/dosbox/DosDriveMap.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

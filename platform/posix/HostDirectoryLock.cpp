@@ -1,4 +1,4 @@
-#include "platform/HostDirectoryLock.h"
+#include "platform/host/HostDirectoryLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

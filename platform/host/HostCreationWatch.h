@@ -9,7 +9,7 @@ namespace platform {
 
 // The host's watch on the current directory: inotify on Linux,
 // ReadDirectoryChangesW on Windows (file creations and names moved in only,
-// so a busy build cannot flood it); elsewhere it cannot tell.
+// so a busy build cannot flood it).
 class HostCreationWatch : public CreationWatch {
  public:
   HostCreationWatch();

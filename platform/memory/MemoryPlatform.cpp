@@ -1,4 +1,4 @@
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/HostPlatform.h"
+#include "platform/host/HostPlatform.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,16 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/BatchInterpreter.h"
-#include "platform/ChildProcesses.h"
-#include "platform/HostDirectoryLock.h"
-#include "platform/HostCreationWatch.h"
+#include "platform/batch/BatchInterpreter.h"
+#include "platform/host/ChildProcesses.h"
+#include "platform/host/HostDirectoryLock.h"
+#include "platform/host/HostCreationWatch.h"
 #include "platform/DosPath.h"
-#include "platform/HostFile.h"
-#include "platform/HostPaths.h"
+#include "platform/host/HostFile.h"
+#include "platform/host/HostPaths.h"
 #include "platform/InterpreterKind.h"
-#include "platform/InterruptSignal.h"
-#include "platform/ThreadTaskPool.h"
+#include "platform/host/InterruptSignal.h"
+#include "platform/tasks/ThreadTaskPool.h"
 #include "platform/batch/ProgramSearch.h"
 
 extern char** environ;

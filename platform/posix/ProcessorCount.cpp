@@ -1,4 +1,4 @@
-#include "platform/ProcessorCount.h"
+#include "platform/tasks/ProcessorCount.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-// Windows twin of platform/batch/HostProgram.cpp. A Windows program reads
+// Windows twin of platform/posix/HostProgram.cpp. A Windows program reads
 // one command line, in the same spelling DOS uses, so arguments pass as
 // written; the program starts through CreateProcess with the line's redirected
 // handles and the interpreter's copy of the environment.

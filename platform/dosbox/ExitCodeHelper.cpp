@@ -1,4 +1,4 @@
-#include "platform/batch/ExitCodeHelper.h"
+#include "platform/dosbox/ExitCodeHelper.h"
 
 namespace platform::batch {
 

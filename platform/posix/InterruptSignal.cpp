@@ -1,10 +1,10 @@
-#include "platform/InterruptSignal.h"
+#include "platform/host/InterruptSignal.h"
 
 #include <signal.h>
 
 #include <initializer_list>
 
-#include "platform/ChildProcesses.h"
+#include "platform/host/ChildProcesses.h"
 
 namespace platform {
 

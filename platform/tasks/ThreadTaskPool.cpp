@@ -1,4 +1,4 @@
-#include "platform/ThreadTaskPool.h"
+#include "platform/tasks/ThreadTaskPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ProcessorCount.h"
+#include "platform/tasks/ProcessorCount.h"
 
 namespace platform {
 

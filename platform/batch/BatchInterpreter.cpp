@@ -1,4 +1,4 @@
-#include "platform/BatchInterpreter.h"
+#include "platform/batch/BatchInterpreter.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,51 +1,11 @@
-#include "platform/HostCreationWatch.h"
+// The watch through ReadDirectoryChangesW: file names added or moved in.
+#include "platform/host/HostCreationWatch.h"
+
+#include <windows.h>
 
 #include "platform/DosPath.h"
 
-#if defined(__linux__)
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <cerrno>
-#elif defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace platform {
-
-#if defined(__linux__)
-
-struct HostCreationWatch::Source {
-  int fd = -1;
-  ~Source() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-HostCreationWatch::HostCreationWatch() : source_(std::make_unique<Source>()) {
-  source_->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (source_->fd < 0 || ::inotify_add_watch(source_->fd, ".", IN_CREATE | IN_MOVED_TO) < 0) source_.reset();
-}
-
-void HostCreationWatch::drain() {
-  alignas(struct inotify_event) char buffer[16384];
-  while (source_) {
-    const ssize_t n = ::read(source_->fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0 && errno != EAGAIN) lost_ = true;
-      return;
-    }
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
-      if (event->mask & IN_Q_OVERFLOW) lost_ = true;
-      if (event->len > 0) names_.insert(dos_upper(std::string_view(event->name)));
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-    }
-  }
-}
-
-#elif defined(_WIN32)
 
 // One overlapped ReadDirectoryChangesW at a time; between two of them the
 // system keeps the changes in a buffer of the first request's size.
@@ -107,22 +67,6 @@ void HostCreationWatch::drain() {
   }
 }
 
-#else
-
-struct HostCreationWatch::Source {};
-
-HostCreationWatch::HostCreationWatch() = default;
-
-void HostCreationWatch::drain() {}
-
-#endif
-
 HostCreationWatch::~HostCreationWatch() = default;
-
-std::optional<bool> HostCreationWatch::appeared(std::string_view dos_name) {
-  drain();
-  if (!source_ || lost_) return std::nullopt;
-  return names_.count(dos_upper(dos_name)) != 0;
-}
 
 }  // namespace platform

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/ChildProcesses.h"
+#include "platform/host/ChildProcesses.h"
 #include "platform/DosPath.h"
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 #include "platform/batch/Environment.h"
 #include "platform/batch/FilePattern.h"
 

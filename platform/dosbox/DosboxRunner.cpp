@@ -1,4 +1,4 @@
-#include "platform/batch/DosboxRunner.h"
+#include "platform/dosbox/DosboxRunner.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "platform/DosPath.h"
-#include "platform/HostFile.h"
-#include "platform/HostPaths.h"
-#include "platform/InterruptSignal.h"
-#include "platform/batch/DosDriveMap.h"
-#include "platform/batch/DosboxProcess.h"
+#include "platform/host/HostFile.h"
+#include "platform/host/HostPaths.h"
+#include "platform/host/InterruptSignal.h"
+#include "platform/dosbox/DosDriveMap.h"
+#include "platform/dosbox/DosboxProcess.h"
 #include "platform/batch/Environment.h"
-#include "platform/batch/ExitCodeHelper.h"
+#include "platform/dosbox/ExitCodeHelper.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/Output.h"

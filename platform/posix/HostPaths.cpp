@@ -1,4 +1,4 @@
-#include "platform/HostPaths.h"
+#include "platform/host/HostPaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/DirectoryWatch.h"
+#include "platform/posix/DirectoryWatch.h"
 #include "platform/DosPath.h"
 #include "platform/StampBatch.h"
 #include "platform/TaskPool.h"

@@ -1,4 +1,4 @@
-#include "platform/DirectoryWatch.h"
+#include "platform/posix/DirectoryWatch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>

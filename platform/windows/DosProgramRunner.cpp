@@ -1,4 +1,4 @@
-// Windows twin of the DOS program hook of platform/batch/DosboxRunner.cpp.
+// Windows twin of the DOS program hook of platform/dosbox/DosboxRunner.cpp.
 // 64-bit Windows runs no DOS programs, and no DOSBox is started here: a DOS
 // program the built-in interpreter meets fails as a program that cannot be
 // started does, so that every "If ERRORLEVEL n" after it holds.

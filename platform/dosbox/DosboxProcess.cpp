@@ -1,4 +1,4 @@
-#include "platform/batch/DosboxProcess.h"
+#include "platform/dosbox/DosboxProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/ChildProcesses.h"
-#include "platform/InterruptSignal.h"
+#include "platform/host/ChildProcesses.h"
+#include "platform/host/InterruptSignal.h"
 
 namespace platform::batch {
 

@@ -1,4 +1,4 @@
-#include "platform/ChildProcesses.h"
+#include "platform/host/ChildProcesses.h"
 
 #include <signal.h>
 

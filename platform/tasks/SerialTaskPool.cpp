@@ -1,4 +1,4 @@
-#include "platform/SerialTaskPool.h"
+#include "platform/tasks/SerialTaskPool.h"
 
 namespace platform {
 
