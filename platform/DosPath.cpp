@@ -38,13 +38,4 @@ std::string join_path(const PathParts& parts) {
   return parts.drive + parts.directory + parts.base + parts.extension;
 }
 
-bool is_own_file_name(std::string_view path) {
-  std::size_t cut = path.find_last_of("\\/:");
-  std::string name = dos_upper(cut == std::string_view::npos ? path : path.substr(cut + 1));
-  // DOS ignores trailing periods: "TRELK.OUT." is TRELK.OUT.
-  while (!name.empty() && name.back() == '.') name.pop_back();
-  if (name == "TKDUMM.TK$" || name == "TKDUMMY.TK$" || name == "TRELK.OUT") return true;
-  return name == "TRELKPER" || name.rfind("TRELKPER.", 0) == 0;
-}
-
 }  // namespace platform

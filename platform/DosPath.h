@@ -22,9 +22,4 @@ PathParts split_path(std::string_view path);
 // Joins the parts again (drive + directory + base + extension).
 std::string join_path(const PathParts& parts);
 
-// Whether the last component of a DOS or host path is one of the names TRELK
-// makes for itself (TRELKPER.*, TKDUMM.TK$, TKDUMMY.TK$, TRELK.OUT): such a
-// file is only ever written as a fresh file of its own, never through a link.
-bool is_own_file_name(std::string_view path);
-
 }  // namespace platform

@@ -3,20 +3,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/JobCount.h"
 #include "platform/batch/Session.h"
 
 namespace platform {
 
 int jobs_from_environment() {
   const char* value = std::getenv("TRELK_JOBS");
-  if (value == nullptr || *value == '\0') return 1;
-  long jobs = 0;
-  for (const char* c = value; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return 1;
-    jobs = jobs * 10 + (*c - '0');
-    if (jobs > MAX_JOBS) return MAX_JOBS;
-  }
-  return jobs < 1 ? 1 : static_cast<int>(jobs);
+  return jobs_from_text(value ? std::optional<std::string>(value) : std::nullopt);
 }
 
 int run_builtin_interpreter(HostPaths& paths, std::string_view text) {

@@ -17,11 +17,7 @@ int run_builtin_interpreter(HostPaths& paths, std::string_view text);
 // every line runs in turn.
 int run_builtin_interpreter(HostPaths& paths, std::string_view text, const CompileSteps& steps);
 
-// The number of jobs TRELK_JOBS asks for: 1 unless it holds a number above
-// 1; at most MAX_JOBS.
+// The number of jobs TRELK_JOBS asks for (jobs_from_text).
 int jobs_from_environment();
-
-// More programs at a time than any machine here runs well.
-constexpr int MAX_JOBS = 256;
 
 }  // namespace platform

@@ -1,5 +1,4 @@
 #pragma once
-#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -17,14 +16,15 @@ bool write_host_fd(int fd, std::string_view bytes);
 
 // Creates a file afresh: an old entry of that name (a file or a symbolic
 // link, never anything else) is removed, then the file is made exclusively,
-// never following a link. The descriptor, or -1 (errno tells why).
-int create_fresh_host_file(const std::string& host_path, mode_t mode);
+// never following a link, with the permission bits mode (less the umask).
+// The descriptor, or -1 (errno tells why).
+int create_fresh_host_file(const std::string& host_path, unsigned mode);
 
 // Opens a file for output as a redirection or Copy does. One of TRELK's own
 // names is made fresh, or for appending opened without following a link (a
 // link in its place is replaced by a fresh file); any other name is opened as
 // written. The descriptor, or -1.
-int open_host_output(const std::string& host_path, bool append, mode_t mode);
+int open_host_output(const std::string& host_path, bool append, unsigned mode);
 
 // Removes a file written only in part, unless the name is a symbolic link
 // (the link is not what was written). Answers whether the name is gone.

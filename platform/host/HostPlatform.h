@@ -49,6 +49,8 @@ class HostPlatform : public Platform {
  private:
   // The COMSPEC program, or command.com along PATH; none for the built-in interpreter.
   std::optional<std::string> interpreter_program();
+  // Whether this is a Windows host, where every interpreter but COMMAND.COM follows cmd.exe.
+  static const bool WINDOWS_HOST;
 
   // Before paths_, which may still be taking stamps on it when it goes.
   std::unique_ptr<TaskPool> pool_;  // takes stamps ahead (TRELK_THREADS=1: serially)

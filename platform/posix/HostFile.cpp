@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/DosPath.h"
+#include "platform/OwnFileNames.h"
 
 namespace platform {
 
@@ -43,7 +44,7 @@ bool write_host_fd(int fd, std::string_view bytes) {
   return true;
 }
 
-int create_fresh_host_file(const std::string& host_path, mode_t mode) {
+int create_fresh_host_file(const std::string& host_path, unsigned mode) {
   struct stat st;
   if (::lstat(host_path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
@@ -57,7 +58,7 @@ int create_fresh_host_file(const std::string& host_path, mode_t mode) {
   return ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
-int open_host_output(const std::string& host_path, bool append, mode_t mode) {
+int open_host_output(const std::string& host_path, bool append, unsigned mode) {
   if (!is_own_file_name(host_path))
     return ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), mode);
   if (!append) return create_fresh_host_file(host_path, mode);

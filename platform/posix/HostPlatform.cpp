@@ -16,6 +16,7 @@
 #include "platform/host/HostDirectoryLock.h"
 #include "platform/host/HostCreationWatch.h"
 #include "platform/DosPath.h"
+#include "platform/OwnFileNames.h"
 #include "platform/host/HostFile.h"
 #include "platform/host/HostPaths.h"
 #include "platform/InterpreterKind.h"
@@ -109,20 +110,13 @@ int spawn_and_wait(const std::string& program, std::string_view text) {
 
 }  // namespace
 
+const bool HostPlatform::WINDOWS_HOST = false;
+
 HostPlatform::HostPlatform()
     : pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())),
       paths_(std::make_unique<HostPaths>()) {
   // Planning starts no program: directories are watched only once the built-in interpreter runs.
   paths_->watch_directories(false);
-}
-HostPlatform::~HostPlatform() = default;
-
-std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
-  auto host = paths_->resolve_file(dos_path);
-  if (!host) return nullptr;
-  auto data = read_host_file(*host);
-  if (!data) return nullptr;
-  return std::make_unique<TextReader>(*data);
 }
 
 std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
@@ -147,12 +141,6 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   paths_->note_created(*host);
   return std::make_unique<HostWriter>(*paths_, *host, file);
 }
-
-std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) {
-  return paths_->find_first(dos_path);
-}
-
-void HostPlatform::prefetch_stamps(const std::vector<StampBatch>& batches) { paths_->prefetch(batches, *pool_); }
 
 bool HostPlatform::remove(std::string_view dos_path) {
   // The entry of that name, also a symbolic link whose target is gone (a
@@ -195,20 +183,6 @@ std::optional<std::string> HostPlatform::get_env(std::string_view name) {
   return std::string(value);
 }
 
-std::optional<std::string> HostPlatform::interpreter_program() {
-  std::optional<std::string> program;
-  if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty()) program = paths_->resolve_file(*comspec);
-  if (!program) {
-    if (auto path = get_env("PATH")) {
-      for (const auto& dir : batch::path_directories(*path)) {
-        program = paths_->resolve_file(dir + "/command.com");
-        if (program) break;
-      }
-    }
-  }
-  return program;
-}
-
 int HostPlatform::run_interpreter(std::string_view text) {
   std::optional<std::string> program = interpreter_program();
   std::fflush(stdout);
@@ -222,35 +196,11 @@ int HostPlatform::run_interpreter(std::string_view text) {
   return result;
 }
 
-void HostPlatform::print(std::string_view text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 std::unique_ptr<DirectoryLock> HostPlatform::lock_directory() { return HostDirectoryLock::take(lock_wait_); }
-
-void HostPlatform::catch_interrupts() { platform::catch_interrupts(); }
-
-int HostPlatform::interrupt_signal() { return platform::interrupt_signal(); }
 
 bool HostPlatform::is_host_directory(std::string_view host_path) {
   struct stat st;
   return ::stat(std::string(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-bool HostPlatform::interpreter_is_nt() {
-  // Only COMSPEC can name another interpreter: what the PATH gives is a
-  // COMMAND.COM, and the built-in interpreter follows COMMAND.COM too, so
-  // the PATH's directories need not be read for the answer.
-  auto comspec = get_env("COMSPEC");
-  if (!comspec || comspec->empty()) return false;
-  std::optional<std::string> program = paths_->resolve_file(*comspec);
-  return program && is_nt_interpreter(*program, false);
-}
-
-std::unique_ptr<CreationWatch> HostPlatform::watch_current_directory() {
-  return std::make_unique<HostCreationWatch>();
-}
-
-bool HostPlatform::interpreter_is_builtin() { return !interpreter_program(); }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/DosPath.h"
+#include "platform/OwnFileNames.h"
 
 namespace platform {
 
@@ -91,7 +92,7 @@ HANDLE open_for_append(const std::string& host_path, bool own_name) {
 
 // The handles made here have no security attributes, so programs started
 // meanwhile do not inherit them; Windows has no mode bits to give.
-int create_fresh_host_file(const std::string& host_path, mode_t) {
+int create_fresh_host_file(const std::string& host_path, unsigned) {
   switch (standing(host_path)) {
     case Standing::other:
       errno = EEXIST;
@@ -113,7 +114,7 @@ int create_fresh_host_file(const std::string& host_path, mode_t) {
   return descriptor(h, _O_WRONLY);
 }
 
-int open_host_output(const std::string& host_path, bool append, mode_t mode) {
+int open_host_output(const std::string& host_path, bool append, unsigned mode) {
   if (!is_own_file_name(host_path)) {
     if (append) return descriptor(open_for_append(host_path, false), _O_WRONLY | _O_APPEND);
     HANDLE h = ::CreateFileA(host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

@@ -86,18 +86,11 @@ std::string lock_name() {
 
 }  // namespace
 
+const bool HostPlatform::WINDOWS_HOST = true;
+
 HostPlatform::HostPlatform()
     : pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())),
       paths_(std::make_unique<HostPaths>()) {}
-HostPlatform::~HostPlatform() = default;
-
-std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
-  auto host = paths_->resolve_file(dos_path);
-  if (!host) return nullptr;
-  auto data = read_host_file(*host);
-  if (!data) return nullptr;
-  return std::make_unique<TextReader>(*data);
-}
 
 std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   auto host = paths_->resolve_for_create(dos_path);
@@ -122,10 +115,6 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   paths_->note_created(*host);
   return std::make_unique<HostWriter>(*paths_, *host, file);
 }
-
-std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) { return paths_->find_first(dos_path); }
-
-void HostPlatform::prefetch_stamps(const std::vector<StampBatch>& batches) { paths_->prefetch(batches, *pool_); }
 
 bool HostPlatform::remove(std::string_view dos_path) {
   auto host = paths_->resolve_file(dos_path);
@@ -168,16 +157,6 @@ std::optional<std::string> HostPlatform::get_env(std::string_view name) {
   }
 }
 
-// COMSPEC (Windows always sets it), else COMMAND.COM along PATH.
-std::optional<std::string> HostPlatform::interpreter_program() {
-  if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty())
-    if (auto program = paths_->resolve_file(*comspec)) return program;
-  if (auto path = get_env("PATH"))
-    for (const auto& dir : batch::path_directories(*path))
-      if (auto program = paths_->resolve_file(dir + "\\COMMAND.COM")) return program;
-  return std::nullopt;
-}
-
 int HostPlatform::run_interpreter(std::string_view text) {
   std::optional<std::string> program = interpreter_program();
   CompileSteps steps = std::move(steps_);
@@ -198,27 +177,6 @@ int HostPlatform::run_interpreter(std::string_view text) {
   return result;
 }
 
-bool HostPlatform::interpreter_is_nt() {
-  // Only COMSPEC can name another interpreter: what the PATH gives is a
-  // COMMAND.COM, and the built-in interpreter follows COMMAND.COM too, so
-  // the PATH's directories need not be read for the answer.
-  auto comspec = get_env("COMSPEC");
-  if (!comspec || comspec->empty()) return false;
-  std::optional<std::string> program = paths_->resolve_file(*comspec);
-  return program && is_nt_interpreter(*program, true);
-}
-
-bool HostPlatform::interpreter_is_builtin() { return !interpreter_program(); }
-
-std::unique_ptr<CreationWatch> HostPlatform::watch_current_directory() {
-  return std::make_unique<HostCreationWatch>();
-}
-
-void HostPlatform::print(std::string_view text) {
-  // Standard output is in the C runtime's text mode: each '\n' goes out as CR LF.
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 std::unique_ptr<DirectoryLock> HostPlatform::lock_directory() {
   HANDLE mutex = ::CreateMutexA(nullptr, FALSE, lock_name().c_str());
   // No named objects to be had: a lock that holds nothing, as on a file
@@ -229,10 +187,6 @@ std::unique_ptr<DirectoryLock> HostPlatform::lock_directory() {
   ::CloseHandle(mutex);
   return nullptr;
 }
-
-void HostPlatform::catch_interrupts() { platform::catch_interrupts(); }
-
-int HostPlatform::interrupt_signal() { return platform::interrupt_signal(); }
 
 bool HostPlatform::is_host_directory(std::string_view host_path) {
   std::string path(host_path);

@@ -1,6 +1,9 @@
 #pragma once
 // The one run-wide record of TRELK: one part per subsystem, each a type of its
-// own that says which subsystem owns it; a function takes the part it needs.
+// own that says which subsystem owns it. The command handlers and the steps
+// take the whole record, since a command line reads the current line and
+// diagnostics and writes its own subsystem's part; a part is written only by
+// the subsystem that owns it.
 #include "platform/Platform.h"
 #include "trelk/core/ClpState.h"
 #include "trelk/core/CompileStepState.h"

@@ -8,6 +8,8 @@
 
 #include "platform/CommandLineWord.h"
 #include "platform/DosPath.h"
+#include "platform/JobCount.h"
+#include "platform/OwnFileNames.h"
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/Flags.h"
 #include "trelk/core/RunState.h"
@@ -83,19 +85,6 @@ void take_positional_arguments(RunState& rs) {
   }
 }
 
-// Whether the command file bears the name of a file the run makes and
-// removes in the current directory: the run would remove the user's file.
-// Compared by its last component, trailing periods dropped as DOS drops them.
-bool names_own_file(const std::string& command_file_name) {
-  const platform::PathParts parts = platform::split_path(command_file_name);
-  std::string name = parts.base + parts.extension;
-  while (!name.empty() && name.back() == '.') name.pop_back();
-  for (std::string_view own : {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TRELKPER.CLP", "TKDUMM.TK$",
-                               "TKDUMMY.TK$", "TRELK.OUT"})
-    if (name == own) return true;
-  return false;
-}
-
 // Closes a finished output file; a file whose data could not all be stored
 // must not be run or handed to the linker.
 void close_checked(RunState& rs, std::unique_ptr<platform::TextWriter>& stream, std::string_view name) {
@@ -165,14 +154,7 @@ int interrupted_status(int sig) { return 128 + sig; }
 // (TRELK_JOBS holds a number above 1).
 bool steps_may_overlap(RunState& rs) {
   if (!rs.os.interpreter_is_builtin()) return false;
-  const std::optional<std::string> jobs = rs.os.get_env("TRELK_JOBS");
-  if (!jobs || jobs->empty()) return false;
-  long n = 0;
-  for (char c : *jobs) {
-    if (c < '0' || c > '9') return false;
-    n = std::min(n * 10 + (c - '0'), 1000L);
-  }
-  return n > 1;
+  return platform::jobs_from_text(rs.os.get_env("TRELK_JOBS")) > 1;
 }
 
 // After an interrupt while the batch file ran: an object file that an
@@ -268,7 +250,8 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
   show_banner(os);
   os.print("\n");
   take_positional_arguments(rs);
-  if (names_own_file(rs.run.command_file_name)) {
+  // The run would remove a command file of one of its own names.
+  if (platform::is_made_file_name(rs.run.command_file_name)) {
     emit_message(rs, 0, compose("Command file %s has the name of a file TRELK makes and removes; nothing was done.",
                                 {rs.run.command_file_name}));
     return EXIT_REPORTED;
