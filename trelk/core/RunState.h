@@ -2,8 +2,8 @@
 // The one run-wide record of TRELK: one part per subsystem, each a type of its
 // own that says which subsystem owns it. The command handlers and the steps
 // take the whole record, since a command line reads the current line and
-// diagnostics and writes its own subsystem's part; a part is written only by
-// the subsystem that owns it.
+// diagnostics besides its own subsystem's part; the owner named at each part
+// is the subsystem that sets it up and keeps its rules.
 #include "platform/Platform.h"
 #include "trelk/core/ClpState.h"
 #include "trelk/core/CompileStepState.h"
