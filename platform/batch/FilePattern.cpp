@@ -1,13 +1,11 @@
 #include "platform/batch/FilePattern.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "platform/DosPath.h"
 #include "platform/host/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
+#include "platform/batch/HostIo.h"
 
 namespace platform::batch {
 
@@ -33,15 +31,9 @@ std::optional<std::string> resolve_directory(HostPaths& paths, std::string_view 
   return host;
 }
 
-bool is_normal_file(const std::string& host_path) {
-  struct stat st{};
-  return ::stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool is_normal_file(const std::string& host_path) { return file_kind(host_path) == FileKind::normal; }
 
-bool is_directory(const std::string& host_path) {
-  struct stat st{};
-  return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool is_directory(const std::string& host_path) { return file_kind(host_path) == FileKind::directory; }
 
 bool names_device(std::string_view pattern, std::string_view device) {
   std::string name = dos_upper(split_pattern(pattern).name);
@@ -70,17 +62,14 @@ std::vector<MatchedFile> expand_file_pattern(HostPaths& paths, std::string_view 
   }
   auto dir = resolve_directory(paths, parts.directory);
   if (!dir) return out;
-  DIR* d = ::opendir(dir->c_str());
-  if (!d) return out;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
+  auto names = directory_names(*dir);
+  if (!names) return out;
+  for (const std::string& name : *names) {
     if (!wildcard_match(parts.name, name)) continue;
     std::string host = host_join(*dir, name);
     if (!is_normal_file(host)) continue;
-    out.push_back({parts.directory + std::string(name), host, std::string(name)});
+    out.push_back({parts.directory + name, host, name});
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(),
             [](const MatchedFile& a, const MatchedFile& b) { return a.host_name < b.host_name; });
   return out;

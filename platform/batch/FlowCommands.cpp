@@ -1,7 +1,5 @@
 // Echo, If, For, Goto, Call, Set, Path, Pause and Shift: the commands that
 // steer a batch file. None of them changes ERRORLEVEL.
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/DosPath.h"
@@ -9,6 +7,7 @@
 #include "platform/host/InterruptSignal.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/FilePattern.h"
+#include "platform/batch/HostIo.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/Session.h"
 
@@ -220,7 +219,7 @@ std::string Session::read_answer() {
   std::string answer;
   char c;
   for (;;) {
-    ssize_t n = ::read(fd, &c, 1);
+    long n = read_descriptor(fd, &c, 1);
     if (n < 0 && errno == EINTR && interrupt_signal() == 0) continue;  // Ctrl-C ends the wait
     if (n <= 0 || c == '\n') break;
     if (c != '\r') answer.push_back(c);

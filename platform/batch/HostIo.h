@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::batch {
 
@@ -57,6 +59,24 @@ class StartDirectory {
   struct Place;  // the host's hold on the directory
   std::unique_ptr<Place> place_;
 };
+
+// What a host path names.
+enum class FileKind {
+  missing,    // nothing, or nothing that can be looked at
+  normal,     // a normal file
+  directory,  // a directory
+  other,      // anything else: a device, a pipe
+};
+FileKind file_kind(const std::string& host_path);
+
+// The names in a directory, "." and ".." left out, in the host's order; none
+// when it cannot be listed.
+std::optional<std::vector<std::string>> directory_names(const std::string& host_dir);
+
+// Whether a normal file without a DOS program extension (.COM, .EXE, .BAT)
+// is a program the host runs: on POSIX an executable one; never on Windows,
+// which knows a program by its extension alone.
+bool is_host_program(const std::string& host_path);
 
 // Whether two names stand for the same existing file or directory.
 bool same_file(const std::string& a, const std::string& b);

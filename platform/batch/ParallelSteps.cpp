@@ -1,8 +1,5 @@
 #include "platform/batch/ParallelSteps.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -12,6 +9,7 @@
 #include "platform/host/HostFile.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/InterruptSignal.h"
+#include "platform/batch/HostIo.h"
 #include "platform/batch/Session.h"
 #include "platform/batch/StepCapture.h"
 
@@ -61,7 +59,7 @@ void show(Session& session, StepCapture& capture) {
     int fd = open_host_output(f.host_path, true, 0666);
     if (fd < 0) continue;  // the file went away since the step opened it: lost, as on a full disk
     write_host_fd(fd, f.data);
-    ::close(fd);
+    close_descriptor(fd);
     session.paths().note_created(f.host_path);
   }
   capture.clear();

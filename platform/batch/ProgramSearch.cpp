@@ -1,12 +1,11 @@
 #include "platform/batch/ProgramSearch.h"
 
-#include <unistd.h>
-
 #include "platform/DosPath.h"
 #include "platform/host/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/Environment.h"
 #include "platform/batch/FilePattern.h"
+#include "platform/batch/HostIo.h"
 
 namespace platform::batch {
 
@@ -59,8 +58,8 @@ std::optional<FoundProgram> find_program(HostPaths& paths, std::string_view name
   std::string ext = dos_upper(parts.extension);
   std::string file = parts.base + parts.extension;
 
-  // The candidates in one directory, in DOS's order; the flag marks the
-  // extensionless host executable.
+  // The candidates in one directory, in DOS's order; the flag marks a name
+  // without a DOS program extension, which only a host program may bear.
   struct Candidate {
     std::string name;
     bool host_only;
@@ -87,7 +86,7 @@ std::optional<FoundProgram> find_program(HostPaths& paths, std::string_view name
     for (const Candidate& c : candidates) {
       auto host = paths.resolve_existing(in_directory(dir, c.name));
       if (!host || !is_normal_file(*host)) continue;
-      if (c.host_only && ::access(host->c_str(), X_OK) != 0) continue;
+      if (c.host_only && !is_host_program(*host)) continue;
       std::string found_ext = dos_upper(split_path(*host).extension);
       return FoundProgram{*host, !c.host_only && found_ext == ".BAT"};
     }

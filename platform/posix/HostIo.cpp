@@ -3,6 +3,7 @@
 // works even when it was renamed meanwhile.
 #include "platform/batch/HostIo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -55,6 +56,28 @@ bool StartDirectory::go_back() {
     return std::string_view(here) != std::string_view(there);
   return true;
 }
+
+FileKind file_kind(const std::string& host_path) {
+  struct stat st{};
+  if (::stat(host_path.c_str(), &st) != 0) return FileKind::missing;
+  if (S_ISREG(st.st_mode)) return FileKind::normal;
+  if (S_ISDIR(st.st_mode)) return FileKind::directory;
+  return FileKind::other;
+}
+
+std::optional<std::vector<std::string>> directory_names(const std::string& host_dir) {
+  DIR* d = ::opendir(host_dir.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+bool is_host_program(const std::string& host_path) { return ::access(host_path.c_str(), X_OK) == 0; }
 
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa{}, sb{};

@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <atomic>
+#include <string_view>
 
 #include "platform/DosPath.h"
 
@@ -97,6 +99,37 @@ bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 }  // namespace
+
+// The C runtime's stat, which tells a device (NUL, CON) from a file.
+FileKind file_kind(const std::string& host_path) {
+  struct stat st{};
+  if (::stat(host_path.c_str(), &st) != 0) return FileKind::missing;
+  if (S_ISREG(st.st_mode)) return FileKind::normal;
+  if (S_ISDIR(st.st_mode)) return FileKind::directory;
+  return FileKind::other;
+}
+
+std::optional<std::vector<std::string>> directory_names(const std::string& host_dir) {
+  std::string pattern = host_dir;
+  if (pattern.empty() || (pattern.back() != '/' && pattern.back() != '\\' && pattern.back() != ':'))
+    pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA data;
+  HANDLE find = ::FindFirstFileA(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  do {
+    std::string_view name(data.cFileName);
+    if (name != "." && name != "..") names.emplace_back(name);
+  } while (::FindNextFileA(find, &data));
+  ::FindClose(find);
+  return names;
+}
+
+bool is_host_program(const std::string&) { return false; }
 
 bool same_file(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION ia, ib;

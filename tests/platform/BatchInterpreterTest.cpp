@@ -227,6 +227,10 @@ const BatchCase CASES[] = {
     {"PathChangesWhereProgramsAreFound", {},
      "@Echo off\nPath ;\nPath\ntool 0\nPath=bin\nPath\ntool 1 again\n",
      "No Path\nBad command or file name\nPATH=bin\ntool:again\n", 1, {}},
+    // Only an executable file is a host program: a data file of the name earlier on PATH is skipped.
+    {"DataFileNamedLikeAProgramOnPathIsSkipped", {{"data/tool", "not a program\n"}},
+     "@Echo off\nPath data;bin\ntool 2 found\n", "tool:found\n", 2,
+     {{"data/", ""}, {"data/tool", "not a program\n"}}},
     {"ExitEndsWithTheLastErrorlevel", {}, "@Echo off\ntool 4\nExit\nEcho no\n", "tool:\n", 4, {}},
     {"RenameKeepsTheDirectory", {{"sub/a.c", "x"}, {"sub/b.c", "y"}},
      "@Echo off\nRen SUB\\A.C A.BAK\nRen SUB\\*.C *.OLD\nRen sub\\none.c x.c\nRen sub\\a.bak b.old\n",

@@ -7,6 +7,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/host/HostPaths.h"
 #include "tests/windows/WindowsTempDir.h"
@@ -142,6 +143,18 @@ TEST_F(WindowsBatchInterpreter, StepsSideBySideShowProgramOutputWithOneLineEnd) 
   int status = run("@Echo off\ncmd /c echo one\ncmd /c echo two\nEcho end\n", {{1, 1}, {2, 2}});
   EXPECT_EQ(status, 0);
   EXPECT_EQ(console, "one\r\ntwo\r\nend\r\n");
+}
+
+// Windows runs a file as a program by its extension alone: a file CMD earlier
+// on PATH is data and must not hide CMD.EXE further on.
+TEST_F(WindowsBatchInterpreter, DataFileNamedLikeAProgramOnPathIsSkipped) {
+  write_file(dir.at("DATA\\CMD"), "not a program\r\n");
+  wintest::ScopedEnv env;
+  const char* path = std::getenv("PATH");
+  env.set("PATH", dir.at("DATA") + ";" + (path != nullptr ? path : ""));
+  int status = run("@Echo off\ncmd /c exit 3\nIf ERRORLEVEL 3 Echo found\n");
+  EXPECT_EQ(console, "found\r\n");
+  EXPECT_EQ(status, 3);
 }
 
 TEST_F(WindowsBatchInterpreter, CopyKeepsTheSourceStamp) {
