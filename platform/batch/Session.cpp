@@ -25,43 +25,6 @@ constexpr int MAX_CALL_DEPTH = 64;
 // More If commands in one line than a step is looked into for.
 constexpr int MAX_IF_NESTING = 64;
 
-using Handler = void (Session::*)(std::string_view);
-
-// COMMAND.COM's internal commands that this interpreter carries out.
-constexpr const char* INTERNAL_COMMANDS[] = {
-    "REM",  "FOR", "ECHO",   "IF", "GOTO",  "CALL", "SET",   "PAUSE", "SHIFT", "EXIT", "COPY", "ERASE",
-    "DEL", "TYPE", "REN", "RENAME", "CD", "CHDIR", "MD", "MKDIR", "RD", "RMDIR", "PATH",
-};
-
-// The internal command a line starts with: its upper-case name and the text
-// behind the name. "ECHO.", "CD..", "CD\", "COPY/B" and "PATH=X" name
-// internal commands too: a name followed directly by one of ".\/:+=;" ends there.
-struct Dispatch {
-  std::string name;  // empty when the line names a program
-  std::string_view rest;
-};
-
-Dispatch find_internal(std::string_view text) {
-  text = trim_left(text);
-  std::size_t end = 0;
-  while (end < text.size() && !is_blank(text[end])) ++end;
-  std::string word = dos_upper(text.substr(0, end));
-  for (std::string_view name : INTERNAL_COMMANDS)
-    if (word == name) return {std::string(name), text.substr(end)};
-  for (std::string_view name : INTERNAL_COMMANDS) {
-    if (word.size() > name.size() && word.compare(0, name.size(), name) == 0 &&
-        std::string_view(".\\/:+=;").find(word[name.size()]) != std::string_view::npos)
-      return {std::string(name), text.substr(name.size())};
-  }
-  return {{}, text};
-}
-
-// Internal commands a step run beside others may use: they change nothing
-// but files and the step's own ERRORLEVEL and output.
-constexpr const char* SIDE_BY_SIDE_COMMANDS[] = {
-    "REM", "ECHO", "IF", "COPY", "ERASE", "DEL", "TYPE", "REN", "RENAME", "MD", "MKDIR", "RD", "RMDIR",
-};
-
 // A program's output that its session captures: each captured stream goes to
 // a memory file of its own (a pipe could be held open by a program it left
 // running), read back once the program has ended.
@@ -166,19 +129,17 @@ bool Session::simple_may_run_beside(std::string_view command, int depth) {
   if (command.empty()) return true;
   if (depth > MAX_IF_NESTING) return false;
   Dispatch d = find_internal(command);
-  if (d.name.empty()) {
+  if (d.command == nullptr) {
     std::string word = first_word(split_redirections(command).command).word;
     auto found = find_program(paths_, word, env_);
     return !found || !found->is_batch;  // a batch file would replace or call into this one
   }
-  bool allowed = false;
-  for (std::string_view name : SIDE_BY_SIDE_COMMANDS) allowed = allowed || d.name == name;
-  if (!allowed) return false;
-  if (d.name == "ECHO") {
+  if (!d.command->beside_others) return false;
+  if (d.command->run == &Session::cmd_echo) {
     std::string word = dos_upper(trim(split_redirections(d.rest).command));
     return word != "ON" && word != "OFF";
   }
-  if (d.name != "IF") return true;
+  if (d.command->run != &Session::cmd_if) return true;
   // If [Not] ERRORLEVEL n / Exist name / a==b, then the command it guards.
   std::string_view rest = trim_left(d.rest);
   WordAndRest w = first_word(rest);
@@ -202,7 +163,7 @@ std::string Session::prompt() const { return current_directory() + ">"; }
 int Session::run_text(std::string_view text) {
   std::fflush(stdout);
   Dispatch d = find_internal(text);
-  if (d.name.empty()) {
+  if (d.command == nullptr) {
     std::string word = first_word(split_redirections(text).command).word;
     if (!find_program(paths_, word, env_)) return -1;
   }
@@ -311,9 +272,8 @@ void Session::run_batch_line(const std::string& raw) {
 
 void Session::run_command_line(std::string_view line) {
   Dispatch d = find_internal(line);
-  if (d.name == "REM") return;
-  if (d.name == "FOR") {
-    cmd_for(d.rest);
+  if (d.command != nullptr && d.command->whole_line) {
+    (this->*d.command->run)(d.rest);
     return;
   }
   SplitLine split = split_redirections(line);
@@ -382,34 +342,12 @@ void Session::run_simple(std::string_view command) {
   command = trim_left(command);
   if (command.empty()) return;
   Dispatch d = find_internal(command);
-  static const std::pair<const char*, Handler> handlers[] = {
-      {"ECHO", &Session::cmd_echo},   {"IF", &Session::cmd_if},        {"GOTO", &Session::cmd_goto},
-      {"CALL", &Session::cmd_call},   {"SET", &Session::cmd_set},      {"PAUSE", &Session::cmd_pause},
-      {"SHIFT", &Session::cmd_shift}, {"COPY", &Session::cmd_copy},    {"ERASE", &Session::cmd_erase},
-      {"DEL", &Session::cmd_erase},   {"TYPE", &Session::cmd_type},    {"REN", &Session::cmd_rename},
-      {"RENAME", &Session::cmd_rename}, {"CD", &Session::cmd_cd},      {"CHDIR", &Session::cmd_cd},
-      {"MD", &Session::cmd_md},       {"MKDIR", &Session::cmd_md},     {"RD", &Session::cmd_rd},
-      {"RMDIR", &Session::cmd_rd},   {"PATH", &Session::cmd_path},
-  };
-  if (d.name.empty()) {
+  if (d.command == nullptr) {
     WordAndRest w = first_word(command);
     run_program(w.word, w.rest, false);
     return;
   }
-  if (d.name == "REM") return;
-  if (d.name == "FOR") {
-    cmd_for(d.rest);
-    return;
-  }
-  if (d.name == "EXIT") {
-    end_all_ = true;
-    return;
-  }
-  for (const auto& [name, handler] : handlers)
-    if (d.name == name) {
-      (this->*handler)(d.rest);
-      return;
-    }
+  (this->*d.command->run)(d.rest);
 }
 
 void Session::run_program(const std::string& word, std::string_view rest, bool is_call) {

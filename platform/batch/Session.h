@@ -55,9 +55,10 @@ class Session {
   int errorlevel() const { return errorlevel_; }
   void set_errorlevel(int level) { errorlevel_ = level; }
   // Whether a batch line, once expanded, does only what may run beside other
-  // steps: Echo of a text, Rem, If, Copy, Erase, Type, Ren, Md, Rd, and host
-  // programs. Set, Path, Cd, Goto, Call, Shift, Exit, Pause, For, Echo on or
-  // off, and batch files change what later lines see: such a line runs alone.
+  // steps: an internal command marked so in the table (but Echo on or off,
+  // and an If guarding a command that may not), or a host program. The other
+  // internal commands and batch files change what later lines see: such a
+  // line runs alone.
   bool may_run_beside_others(const std::string& raw);
   // A session for one step run beside others: it shares the path cache,
   // starts with this session's environment, ERRORLEVEL, echo state and
@@ -69,6 +70,25 @@ class Session {
 
  private:
   Session(Session& parent, StepCapture& capture, ProgramWait& wait);
+
+  // One internal command of COMMAND.COM's that this interpreter carries out.
+  struct InternalCommand {
+    const char* name;                             // upper case, as looked up
+    void (Session::*run)(std::string_view rest);  // gets the text behind the command word
+    bool beside_others;  // may run in a step beside others: changes nothing but
+                         // files and the step's own ERRORLEVEL and output
+    bool whole_line;     // takes the rest of the line as written, redirections and all
+  };
+  // Every internal command, in the order their names are looked up
+  // (InternalCommands.cpp): a new command is one entry there and its handler.
+  static const InternalCommand INTERNAL_COMMANDS[];
+  // The internal command a line starts with, and the text behind its name.
+  struct Dispatch {
+    const InternalCommand* command;  // none when the line names a program
+    std::string_view rest;
+  };
+  static Dispatch find_internal(std::string_view text);
+
   bool simple_may_run_beside(std::string_view command, int depth);
   // Line pipeline.
   void run_batch(const std::string& host_path, std::vector<std::string> params);
@@ -83,6 +103,8 @@ class Session {
   std::vector<StepLines> steps_from(std::size_t line, std::size_t line_count) const;
 
   // Internal commands; each gets the text behind its command word.
+  void cmd_rem(std::string_view rest);
+  void cmd_exit(std::string_view rest);
   void cmd_echo(std::string_view rest);
   void cmd_if(std::string_view rest);
   void cmd_for(std::string_view rest);
