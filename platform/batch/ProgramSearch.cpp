@@ -1,6 +1,7 @@
 #include "platform/batch/ProgramSearch.h"
 
 #include "platform/DosPath.h"
+#include "platform/PathVariable.h"
 #include "platform/host/HostPaths.h"
 #include "platform/batch/DosWildcard.h"
 #include "platform/batch/Environment.h"
@@ -11,23 +12,6 @@ namespace platform::batch {
 
 namespace {
 
-// An entry with a ':' anywhere but after a drive letter is a host list.
-bool is_host_list(std::string_view entry) {
-  if (!entry.empty() && entry[0] == '/') return true;
-  std::size_t colon = entry.find(':');
-  return colon != std::string_view::npos && colon != 1;
-}
-
-void split_into(std::string_view text, char sep, std::vector<std::string>& out) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(sep, start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) out.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
 std::string in_directory(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   char last = dir.back();
@@ -37,18 +21,6 @@ std::string in_directory(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> path_directories(std::string_view value) {
-  std::vector<std::string> entries;
-  split_into(value, ';', entries);
-  std::vector<std::string> out;
-  for (const std::string& e : entries) {
-    if (is_host_list(e))
-      split_into(e, ':', out);
-    else
-      out.push_back(e);
-  }
-  return out;
-}
 
 std::optional<FoundProgram> find_program(HostPaths& paths, std::string_view name,
                                          const Environment& env) {

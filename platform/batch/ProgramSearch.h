@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PathVariable.h"
+
 namespace platform {
 class HostPaths;
 }
@@ -26,8 +28,6 @@ struct FoundProgram {
 std::optional<FoundProgram> find_program(HostPaths& paths, std::string_view name,
                                          const Environment& env);
 
-// The directories of a PATH value: separated by ";" as on DOS, and by ":"
-// inside an entry written the host's way ("/usr/bin:/bin").
-std::vector<std::string> path_directories(std::string_view value);
+using platform::path_directories;
 
 }  // namespace platform::batch

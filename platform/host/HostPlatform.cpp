@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/InterpreterKind.h"
-#include "platform/batch/ProgramSearch.h"
+#include "platform/PathVariable.h"
 #include "platform/host/HostCreationWatch.h"
 #include "platform/host/HostFile.h"
 #include "platform/host/HostPaths.h"
@@ -33,7 +33,7 @@ std::optional<std::string> HostPlatform::interpreter_program() {
   if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty())
     if (auto program = paths_->resolve_file(*comspec)) return program;
   if (auto path = get_env("PATH"))
-    for (const auto& dir : batch::path_directories(*path))
+    for (const auto& dir : path_directories(*path))
       if (auto program = paths_->resolve_file(dir + "\\COMMAND.COM")) return program;
   return std::nullopt;
 }
