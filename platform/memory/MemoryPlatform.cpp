@@ -125,7 +125,8 @@ std::unique_ptr<TextReader> MemoryPlatform::open_read(std::string_view dos_path)
 
 std::unique_ptr<TextWriter> MemoryPlatform::create(std::string_view dos_path) {
   std::string key = normalise(dos_path);
-  const bool refused = std::find(fail_create.begin(), fail_create.end(), key) != fail_create.end();
+  const bool refused = std::find(fail_create.begin(), fail_create.end(), key) != fail_create.end() ||
+                       std::find(directories.begin(), directories.end(), key) != directories.end();
   if (fault("create", key, !refused) || refused) return nullptr;
   files[key] = File{std::string(), clock_};
   created.push_back(key);
@@ -152,8 +153,10 @@ bool MemoryPlatform::remove(std::string_view dos_path) {
 bool MemoryPlatform::rename(std::string_view from, std::string_view to) {
   std::string a = normalise(from), b = normalise(to);
   auto it = files.find(a);
-  if (fault("rename", a, it != files.end() && files.count(b) == 0)) return false;
-  if (it == files.end() || files.count(b) != 0) return false;
+  // A directory of the target's name is a target that exists.
+  const bool taken = files.count(b) != 0 || std::find(directories.begin(), directories.end(), b) != directories.end();
+  if (fault("rename", a, it != files.end() && !taken)) return false;
+  if (it == files.end() || taken) return false;
   File f = std::move(it->second);
   files.erase(it);
   files[b] = std::move(f);

@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/platform/HostTempDir.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/posix/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using hosttest::read_file;
-using hosttest::write_file;
+using testsupport::read_file;
+using testsupport::write_file;
 
 bool have_program(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -69,7 +69,7 @@ class ComspecDosbox : public ::testing::Test {
                                                                       {"COMSPEC", top.at("comspec.sh")}});
   }
 
-  hosttest::TempDir top;
+  testsupport::TempDir top;
 };
 
 TEST_F(ComspecDosbox, FailedCompileUnderDosboxIsExitStatusTwo) {

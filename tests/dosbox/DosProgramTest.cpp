@@ -20,13 +20,14 @@
 #include "platform/host/InterruptSignal.h"
 #include "platform/dosbox/ExitCodeHelper.h"
 #include "tests/dosbox/DosboxSupport.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using hosttest::read_file;
-using hosttest::write_file;
+using testsupport::read_file;
+using testsupport::write_file;
 
 std::string dos_text(const std::string& text) {
   std::string out;
@@ -68,8 +69,8 @@ class DosPrograms : public ::testing::Test {
     std::vector<int> left = dostest::processes_mentioning(tmp);
     EXPECT_TRUE(left.empty()) << "a DOSBox outlived its run";
     for (int pid : left) ::kill(pid, SIGKILL);  // never left running, even when the test fails
-    EXPECT_TRUE(hosttest::names_in(tmp).empty()) << "DOSBox's scratch directory was left behind";
-    EXPECT_TRUE(hosttest::names_in(home).empty()) << "DOSBox wrote into the user's home directory";
+    EXPECT_TRUE(testsupport::names_in(tmp).empty()) << "DOSBox's scratch directory was left behind";
+    EXPECT_TRUE(testsupport::names_in(home).empty()) << "DOSBox wrote into the user's home directory";
   }
 
   // Runs one command line ("COMMAND /C line") in the project directory; the
@@ -98,8 +99,8 @@ class DosPrograms : public ::testing::Test {
 
   std::string in_project(const std::string& name) const { return project + "/" + name; }
 
-  hosttest::TempDir top;
-  hosttest::ScopedEnv env;
+  testsupport::TempDir top;
+  testsupport::ScopedEnv env;
   std::string tools, project, tmp, home, console;
   bool ready = false;
 };
@@ -126,7 +127,7 @@ TEST_F(DosPrograms, OutputGoesIntoTheLinesRedirectionOrOntoTheConsole) {
   EXPECT_EQ(read_file(in_project("NEW.TXT")).value_or("<none>"), "fresh\r\n");
   EXPECT_EQ(console, "shown\n");
   std::set<std::string> expected = {"NEW.TXT", "STEPS.BAT", "TRELK.OUT"};
-  EXPECT_EQ(hosttest::names_in(project), expected) << "NUL must not become a file";
+  EXPECT_EQ(testsupport::names_in(project), expected) << "NUL must not become a file";
 }
 
 TEST_F(DosPrograms, InputComesFromTheLinesFileElseIsEmpty) {
@@ -379,7 +380,7 @@ TEST_F(DosPrograms, CaughtInterruptEndsDosboxAndTheBatchFile) {
 TEST(DosboxExitCodeHelper, BytesMatchTheirSource) {
   for (const char* tool : {"as", "ld", "objcopy"})
     if (!dostest::have_program(tool)) GTEST_SKIP() << tool << " is missing (Debian package binutils)";
-  hosttest::TempDir dir;
+  testsupport::TempDir dir;
   std::string source = std::string(TRELK_SOURCE_DIR) + "/platform/dosbox/ExitCodeHelper.s";
   std::string command = "as --32 -o h.o '" + source + "' && ld -m elf_i386 -Ttext 0x100 -o h.elf h.o && "
                         "objcopy -O binary h.elf h.com";
@@ -389,8 +390,8 @@ TEST(DosboxExitCodeHelper, BytesMatchTheirSource) {
 
 // A host executable named like a DOS program is still a host program.
 TEST(DosProgramSearch, HostExecutableNamedExeRunsNatively) {
-  hosttest::TempDir dir;
-  hosttest::ScopedEnv env;
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv env;
   env.set("PATH", dir.at("nothing-here"));
   fs::copy_file("/bin/true", dir.at("TRUE.EXE"));
   write_file(dir.at("FALSE.COM"), "#!/bin/sh\nexit 4\n");
@@ -402,8 +403,8 @@ TEST(DosProgramSearch, HostExecutableNamedExeRunsNatively) {
 
 // Without DOSBox a DOS program is not run, and the message says what to install.
 TEST(DosboxMissing, MessageSaysWhatToInstall) {
-  hosttest::TempDir dir;
-  hosttest::ScopedEnv env;
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv env;
   env.set("PATH", dir.at("nothing-here") + ":" + dir.at("bin"));
   write_file(dir.at("PROG.EXE"), std::string("MZ\x90\0", 4));
   std::fflush(stdout);

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "tests/dosbox/DosboxSupport.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using hosttest::read_file;
+using testsupport::read_file;
 
 struct Ran {
   int status = -1;
@@ -59,10 +59,10 @@ class DosToolchainExample : public ::testing::Test {
   // Every file of the example one old time, so that a change made next is newer.
   void age_everything() {
     for (const auto& e : fs::recursive_directory_iterator(dir))
-      if (e.is_regular_file()) hosttest::set_local_mtime(e.path().string(), 2021, 3, 4, 5, 6, 8);
+      if (e.is_regular_file()) testsupport::set_local_mtime(e.path().string(), 2021, 3, 4, 5, 6, 8);
   }
 
-  hosttest::TempDir top;
+  testsupport::TempDir top;
   std::string dir;
   bool ready = false;
 };
@@ -82,7 +82,7 @@ TEST_F(DosToolchainExample, BuildsRelinksAndStopsAtAFailedCompile) {
   EXPECT_NE(first.output.find("linked DOSAPP.EXE"), std::string::npos) << first.output;
   EXPECT_EQ(read_file(dir + "/DOSAPP.EXE").value_or("<none>"), PROGRAM);
   std::set<std::string> objects = {".gitignore", "CUSTOMER.OBJ", "FAST.OBJ", "MAIN.OBJ", "REPORT.OBJ", "TOOLS.OBJ"};
-  EXPECT_EQ(hosttest::names_in(dir + "/OBJ"), objects);
+  EXPECT_EQ(testsupport::names_in(dir + "/OBJ"), objects);
 
   Ran again = trelk();
   EXPECT_NE(again.output.find("Nothing needed compiling."), std::string::npos) << again.output;
@@ -92,7 +92,7 @@ TEST_F(DosToolchainExample, BuildsRelinksAndStopsAtAFailedCompile) {
   age_everything();
   fs::remove(dir + "/DOSAPP.EXE");
   std::string source = read_file(dir + "/SRC/CUSTOMER.PRG").value_or("");
-  hosttest::write_file(dir + "/SRC/CUSTOMER.PRG", source + "ERRORLEVEL 3\r\n");
+  testsupport::write_file(dir + "/SRC/CUSTOMER.PRG", source + "ERRORLEVEL 3\r\n");
   Ran failed = trelk();
   EXPECT_NE(failed.output.find("--- Compiling: SRC\\CUSTOMER.PRG to OBJ\\CUSTOMER.OBJ ---"), std::string::npos)
       << failed.output;

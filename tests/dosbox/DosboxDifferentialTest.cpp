@@ -18,13 +18,14 @@
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/DosPath.h"
 #include "platform/host/HostPaths.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using hosttest::read_file;
-using hosttest::write_file;
+using testsupport::read_file;
+using testsupport::write_file;
 
 // File name (upper case, "/" between directories) -> bytes; directories end in "/".
 using Files = std::map<std::string, std::string>;
@@ -164,7 +165,7 @@ class DosboxDifferential : public ::testing::TestWithParam<Scenario> {
     write_file(top.at("gen/TRELK.TKL"), dos_text(s.command_file));
     for (const SetupFile& f : s.files) {
       write_file(top.at("gen/" + f.name), f.bytes);
-      ASSERT_TRUE(hosttest::set_local_mtime(top.at("gen/" + f.name), f.year, 6, 1, 12, 0, 0));
+      ASSERT_TRUE(testsupport::set_local_mtime(top.at("gen/" + f.name), f.year, 6, 1, 12, 0, 0));
     }
     std::string snap = top.at("snap.sh");
     write_file(snap, "#!/bin/sh\ncp -a . '" + top.at("plan") + "'\n");
@@ -230,7 +231,7 @@ class DosboxDifferential : public ::testing::TestWithParam<Scenario> {
   }
 
   void run_ours(const std::string& dir) {
-    hosttest::ScopedEnv env;
+    testsupport::ScopedEnv env;
     env.set("PATH", "/usr/bin:/bin");
     fs::path old = fs::current_path();
     fs::current_path(dir);
@@ -250,7 +251,7 @@ class DosboxDifferential : public ::testing::TestWithParam<Scenario> {
     fs::current_path(old);
   }
 
-  hosttest::TempDir top;
+  testsupport::TempDir top;
 };
 
 TEST_P(DosboxDifferential, BothInterpretersLeaveTheSameFiles) {

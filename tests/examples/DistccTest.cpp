@@ -18,12 +18,12 @@
 #include <string>
 #include <thread>
 
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using hosttest::read_file;
+using testsupport::read_file;
 
 // A port on 127.0.0.1 that nobody listens on just now.
 int free_port() {
@@ -112,7 +112,7 @@ TEST(DistccExample, BuildsThroughADaemonOnTheLoopbackAddress) {
   for (const char* tool : {"distcc", "distccd", "cc"})
     if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
       GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh installs distcc)";
-  hosttest::TempDir top;
+  testsupport::TempDir top;
   ASSERT_FALSE(top.path().empty());
   std::string dir = top.at("hello-c");
   fs::copy(std::string(TRELK_SOURCE_DIR) + "/examples/hello-c", dir, fs::copy_options::recursive);

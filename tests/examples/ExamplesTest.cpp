@@ -11,12 +11,12 @@
 #include <set>
 #include <string>
 
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using hosttest::read_file;
+using testsupport::read_file;
 
 const std::string EXAMPLES = std::string(TRELK_SOURCE_DIR) + "/examples";
 
@@ -55,12 +55,12 @@ std::set<std::string> compiled(const std::string& output) {
 // newer by far more than the two seconds DOS stamps can tell apart.
 void age_everything(const std::string& dir) {
   for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) hosttest::set_local_mtime(e.path().string(), 2021, 3, 4, 5, 6, 8);
+    if (e.is_regular_file()) testsupport::set_local_mtime(e.path().string(), 2021, 3, 4, 5, 6, 8);
 }
 
 TEST(HelloCExample, BuildsRunsAndRecompilesOnlyWhatAHeaderTouches) {
   if (std::system("command -v cc >/dev/null 2>&1") != 0) GTEST_SKIP() << "no host C compiler (cc)";
-  hosttest::TempDir top;
+  testsupport::TempDir top;
   ASSERT_FALSE(top.path().empty());
   std::string dir = top.at("hello-c");
   fs::copy(EXAMPLES + "/hello-c", dir, fs::copy_options::recursive);
@@ -81,7 +81,7 @@ TEST(HelloCExample, BuildsRunsAndRecompilesOnlyWhatAHeaderTouches) {
   EXPECT_TRUE(compiled(again.output).empty()) << again.output;
 
   age_everything(dir);
-  ASSERT_TRUE(hosttest::set_local_mtime(dir + "/greet.h", 2022, 1, 1, 0, 0, 0));
+  ASSERT_TRUE(testsupport::set_local_mtime(dir + "/greet.h", 2022, 1, 1, 0, 0, 0));
   Ran touched = run_in(dir, trelk);
   EXPECT_EQ(compiled(touched.output), (std::set<std::string>{"MAIN.C", "GREET.C"})) << touched.output;
 
@@ -89,7 +89,7 @@ TEST(HelloCExample, BuildsRunsAndRecompilesOnlyWhatAHeaderTouches) {
   // and exit status 2, so that "trelk hello && ./hello" runs no old program.
   age_everything(dir);
   std::string broken = read_file(dir + "/count.c").value_or("") + "this is not C;\n";
-  hosttest::write_file(dir + "/count.c", broken);
+  testsupport::write_file(dir + "/count.c", broken);
   Ran failed = run_in(dir, trelk + " && ./hello");
   EXPECT_EQ(failed.status, 2) << failed.output;
   EXPECT_EQ(failed.output.find("Hello,"), std::string::npos) << "the old program ran: " << failed.output;
@@ -103,14 +103,14 @@ TEST(HelloCExample, BuildsRunsAndRecompilesOnlyWhatAHeaderTouches) {
 }
 
 TEST(ClipperExample, ShownTrelkOutputIsWhatTrelkWrites) {
-  hosttest::TempDir top;
+  testsupport::TempDir top;
   ASSERT_FALSE(top.path().empty());
   std::string dir = top.at("clipper");
   fs::copy(EXAMPLES + "/clipper", dir, fs::copy_options::recursive);
   fs::remove_all(dir + "/trelk-output");
   // An interpreter that does nothing: the files stay as TRELK wrote them.
   std::string idle = top.at("idle.sh");
-  hosttest::write_file(idle, "#!/bin/sh\nexit 0\n");
+  testsupport::write_file(idle, "#!/bin/sh\nexit 0\n");
   ASSERT_EQ(::chmod(idle.c_str(), 0755), 0);
 
   Ran r = run_in(dir, std::string("'") + TRELK_EXE + "' app /!Z", idle);

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "platform/host/HostPaths.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using hosttest::TempDir;
-using hosttest::write_file;
+using testsupport::TempDir;
+using testsupport::write_file;
 
 class HostPathsWatch : public ::testing::Test {
  protected:

@@ -9,14 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/FileStamp.h"
 #include "platform/host/HostPaths.h"
-#include "tests/windows/WindowsTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using wintest::files_below;
-using wintest::read_file;
-using wintest::write_file;
+using testsupport::files_below;
+using testsupport::read_file;
+using testsupport::write_file;
 using Files = std::map<std::string, std::string>;
 
 // "\n" to "\r\n", as a DOS editor would have saved the batch file.
@@ -73,7 +75,7 @@ class WindowsBatchInterpreter : public ::testing::Test {
     return status;
   }
 
-  wintest::TempDir dir;
+  testsupport::TempDir dir;
   std::string console;
 };
 
@@ -138,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, WindowsBatchCases, ::testing::ValuesIn(CASES)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowsBatchInterpreter, StepsSideBySideShowProgramOutputWithOneLineEnd) {
-  wintest::ScopedEnv env;
+  testsupport::ScopedEnv env;
   env.set("TRELK_JOBS", "2");
   int status = run("@Echo off\ncmd /c echo one\ncmd /c echo two\nEcho end\n", {{1, 1}, {2, 2}});
   EXPECT_EQ(status, 0);
@@ -159,7 +161,7 @@ TEST_F(WindowsBatchInterpreter, DataFileNamedLikeAProgramOnPathIsSkipped) {
 
 TEST_F(WindowsBatchInterpreter, CopyKeepsTheSourceStamp) {
   write_file(dir.at("A.TXT"), "a");
-  ASSERT_TRUE(wintest::set_local_write_time(dir.at("A.TXT"), 2001, 2, 3, 4, 5, 6));
+  ASSERT_TRUE(testsupport::set_local_mtime(dir.at("A.TXT"), 2001, 2, 3, 4, 5, 6));
   run("@Echo off\nCopy A.TXT B.TXT >NUL\n");
   platform::HostPaths paths;
   auto a = paths.resolve_file("A.TXT");

@@ -13,12 +13,13 @@
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/CompileSteps.h"
 #include "platform/host/HostPaths.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using hosttest::read_file;
-using hosttest::write_file;
+using testsupport::read_file;
+using testsupport::write_file;
 using Files = std::map<std::string, std::string>;
 namespace fs = std::filesystem;
 
@@ -137,8 +138,8 @@ class ParallelSteps : public ::testing::Test {
     return serial;
   }
 
-  hosttest::TempDir dir;
-  hosttest::ScopedEnv env;
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv env;
 };
 
 const Files MARKER = {{"TKDUMM.TK$", ""}};

@@ -2,21 +2,23 @@
 #include "platform/host/HostPlatform.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
-#include "tests/windows/WindowsTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using wintest::files_below;
-using wintest::read_file;
-using wintest::write_file;
+using testsupport::files_below;
+using testsupport::read_file;
+using testsupport::write_file;
 using Files = std::map<std::string, std::string>;
 
 class WindowsHostPlatform : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
-  wintest::TempDir dir;
-  wintest::ScopedEnv env;
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv env;
 };
 
 TEST_F(WindowsHostPlatform, WritesAndReadsTheBytesAsTheyAre) {

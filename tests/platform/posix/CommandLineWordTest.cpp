@@ -4,14 +4,14 @@
 
 #include "platform/CommandLineWord.h"
 #include "platform/host/HostPlatform.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 TEST(HostCommandLine, HostAbsolutePathNeedsAnExistingFirstDirectory) {
-  hosttest::TempDir dir;
+  testsupport::TempDir dir;
   ASSERT_EQ(dir.path().rfind("/tmp/", 0), 0u);
-  hosttest::write_file(dir.at("file"), "");
+  testsupport::write_file(dir.at("file"), "");
   platform::HostPlatform host;
   EXPECT_TRUE(host.is_host_directory(dir.path()));
   EXPECT_FALSE(host.is_host_directory(dir.at("file")));

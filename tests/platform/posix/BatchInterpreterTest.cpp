@@ -12,13 +12,14 @@
 
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/host/HostPaths.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/ExpectedBatch.h"
 
 namespace {
 
-using hosttest::read_file;
-using hosttest::write_file;
+using testsupport::read_file;
+using testsupport::write_file;
 
 // Files as a map from their path below the directory ("SUB/A.TXT") to their
 // bytes; a directory shows as its path with a trailing "/" and no bytes.
@@ -106,8 +107,8 @@ class BatchInterpreter : public ::testing::Test {
     return status;
   }
 
-  hosttest::TempDir dir;
-  hosttest::ScopedEnv env;
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv env;
   std::string console;
 };
 
@@ -262,7 +263,7 @@ TEST_F(BatchInterpreter, TextNamingNothingRunnableGivesMinusOne) {
 
 TEST_F(BatchInterpreter, CopyKeepsTheSourceStamp) {
   write_file(dir.at("A.PRG"), "x");
-  ASSERT_TRUE(hosttest::set_local_mtime(dir.at("A.PRG"), 1999, 5, 6, 7, 8, 10));
+  ASSERT_TRUE(testsupport::set_local_mtime(dir.at("A.PRG"), 1999, 5, 6, 7, 8, 10));
   run("@Echo off\nCopy A.PRG SUB.PRG >NUL\n");
   struct stat a{}, b{};
   ASSERT_EQ(::stat(dir.at("A.PRG").c_str(), &a), 0);

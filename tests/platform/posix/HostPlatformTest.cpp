@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -7,14 +8,15 @@
 #include "platform/FileStamp.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/HostPlatform.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using hosttest::names_in;
-using hosttest::read_file;
-using hosttest::TempDir;
-using hosttest::write_file;
+using testsupport::names_in;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
 
 class HostPlatformFiles : public ::testing::Test {
  protected:
@@ -93,7 +95,7 @@ TEST_F(HostPlatformFiles, StampIsTheLocalLastWriteTimeInDosWords) {
   for (const auto& c : cases) {
     std::string name = "f" + std::to_string(n++) + ".obj";
     write_file(dir.at(name), "x");
-    ASSERT_TRUE(hosttest::set_local_mtime(dir.at(name), c.year, c.month, c.day, c.hour, c.minute, c.second));
+    ASSERT_TRUE(testsupport::set_local_mtime(dir.at(name), c.year, c.month, c.day, c.hour, c.minute, c.second));
   }
   n = 0;
   for (const auto& c : cases) {
@@ -125,7 +127,7 @@ TEST_F(HostPlatformFiles, StampKeepsTheHostsFullPrecisionTime) {
 
 TEST_F(HostPlatformFiles, AFileIsStampedOnceUntilWrittenThroughUs) {
   write_file(dir.at("main.obj"), "x");
-  ASSERT_TRUE(hosttest::set_local_mtime(dir.at("main.obj"), 2000, 1, 1, 0, 0, 0));
+  ASSERT_TRUE(testsupport::set_local_mtime(dir.at("main.obj"), 2000, 1, 1, 0, 0, 0));
   auto first = os.find_first("MAIN.OBJ");
   ASSERT_TRUE(first);
   EXPECT_EQ(*os.find_first("main.obj"), *first);
@@ -167,7 +169,7 @@ TEST_F(HostPlatformFiles, RemoveAndRenameKeepTheCacheRight) {
 }
 
 TEST_F(HostPlatformFiles, EnvironmentComesFromTheProcess) {
-  hosttest::ScopedEnv env;
+  testsupport::ScopedEnv env;
   env.set("TRELK_TEST_VALUE", "C:\\SRC;D:\\X");
   env.set("TRELK_TEST_EMPTY", "");
   env.set("TRELK_TEST_UNSET", std::nullopt);
@@ -191,7 +193,7 @@ class HostPlatformInterpreter : public ::testing::Test {
     ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
   }
   TempDir dir;
-  hosttest::ScopedEnv env;
+  testsupport::ScopedEnv env;
   platform::HostPlatform os;
 };
 

@@ -3,13 +3,15 @@
 #include "platform/host/HostPaths.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
-#include "tests/windows/WindowsTempDir.h"
+#include "platform/FileStamp.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using platform::make_stamp;
-using wintest::write_file;
+using testsupport::write_file;
 
 class WindowsHostPaths : public ::testing::Test {
  protected:
@@ -23,7 +25,7 @@ class WindowsHostPaths : public ::testing::Test {
     for (char& c : host)
       if (c == '\\') c = '/';
   }
-  wintest::TempDir dir;
+  testsupport::TempDir dir;
   std::string host;
   platform::HostPaths paths;
 };
@@ -99,8 +101,8 @@ TEST_F(WindowsHostPaths, EachDirectoryIsListedOnceAndKeptUpToDate) {
 }
 
 TEST_F(WindowsHostPaths, StampsAreTheLocalTimeInDosForm) {
-  ASSERT_TRUE(wintest::set_local_write_time(dir.at("Main.prg"), 2024, 7, 15, 13, 45, 31));
-  ASSERT_TRUE(wintest::set_local_write_time(dir.at("sub\\Util.prg"), 1975, 3, 1, 8, 0, 0));
+  ASSERT_TRUE(testsupport::set_local_mtime(dir.at("Main.prg"), 2024, 7, 15, 13, 45, 31));
+  ASSERT_TRUE(testsupport::set_local_mtime(dir.at("sub\\Util.prg"), 1975, 3, 1, 8, 0, 0));
   EXPECT_EQ(paths.stamp(host + "/Main.prg"), make_stamp(2024, 7, 15, 13, 45, 30));
   EXPECT_EQ(paths.stamp(host + "/sub/Util.prg"), make_stamp(1980, 1, 1));  // before DOS time began
   EXPECT_EQ(paths.stamp(host + "/sub"), std::nullopt);
@@ -108,7 +110,7 @@ TEST_F(WindowsHostPaths, StampsAreTheLocalTimeInDosForm) {
   EXPECT_EQ(paths.stamps_taken(), 2u);
 
   // A stamp is taken once, until TRELK writes the file.
-  ASSERT_TRUE(wintest::set_local_write_time(dir.at("Main.prg"), 2025, 1, 2, 3, 4, 6));
+  ASSERT_TRUE(testsupport::set_local_mtime(dir.at("Main.prg"), 2025, 1, 2, 3, 4, 6));
   EXPECT_EQ(paths.stamp(host + "/Main.prg"), make_stamp(2024, 7, 15, 13, 45, 30));
   paths.note_written(host + "/Main.prg");
   EXPECT_EQ(paths.stamp(host + "/Main.prg"), make_stamp(2025, 1, 2, 3, 4, 6));
@@ -117,8 +119,8 @@ TEST_F(WindowsHostPaths, StampsAreTheLocalTimeInDosForm) {
 
 TEST_F(WindowsHostPaths, StampsKeepTheFullPrecisionTime) {
   write_file(dir.at("Later.prg"), "");
-  ASSERT_TRUE(wintest::set_local_write_time(dir.at("Main.prg"), 2024, 7, 15, 13, 45, 30, 200));
-  ASSERT_TRUE(wintest::set_local_write_time(dir.at("Later.prg"), 2024, 7, 15, 13, 45, 31, 700));
+  ASSERT_TRUE(testsupport::set_local_mtime(dir.at("Main.prg"), 2024, 7, 15, 13, 45, 30, 200));
+  ASSERT_TRUE(testsupport::set_local_mtime(dir.at("Later.prg"), 2024, 7, 15, 13, 45, 31, 700));
   auto main = paths.find_first("MAIN.PRG");
   auto later = paths.find_first("LATER.PRG");
   ASSERT_TRUE(main && later);

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/HostTempDir.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/posix/ProgramRun.h"
 
 namespace {
 
-using hosttest::read_file;
-using hosttest::TempDir;
-using hosttest::write_file;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
 
 const std::string kBanner =
     "TRELKCON  v4.1,  04/26/90  the TRELK developers.  TRELK script file conversion utility.\n";

@@ -23,12 +23,13 @@
 #include "platform/host/HostPaths.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/batch/Environment.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using hosttest::read_file;
-using hosttest::write_file;
+using testsupport::read_file;
+using testsupport::write_file;
 
 bool is_symlink(const std::string& path) {
   struct stat st;
@@ -98,8 +99,8 @@ class HostFaults : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  hosttest::TempDir dir;
-  hosttest::ScopedEnv env;
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv env;
 };
 
 // TRELK's temporaries, each planted as a link to a file outside and as a

@@ -15,7 +15,7 @@
 #include "platform/host/ChildProcesses.h"
 #include "platform/batch/Environment.h"
 #include "platform/batch/HostProgram.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class HostProgram : public ::testing::Test {
 
   // Writes an executable file and gives its absolute path.
   std::string make(const std::string& name, const std::string& text, mode_t mode = 0755) {
-    hosttest::write_file(dir.at(name), text);
+    testsupport::write_file(dir.at(name), text);
     EXPECT_EQ(::chmod(dir.at(name).c_str(), mode), 0);
     return dir.at(name);
   }
@@ -43,9 +43,9 @@ class HostProgram : public ::testing::Test {
     ::close(fd);
     return r.started ? r.exit_code : -1;
   }
-  std::string output() { return hosttest::read_file(dir.at("OUT.TXT")).value_or("<none>"); }
+  std::string output() { return testsupport::read_file(dir.at("OUT.TXT")).value_or("<none>"); }
 
-  hosttest::TempDir dir;
+  testsupport::TempDir dir;
 };
 
 TEST_F(HostProgram, HowEachKindOfFileIsExecuted) {

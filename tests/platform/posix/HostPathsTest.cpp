@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 
 #include <unistd.h>
 
@@ -11,12 +12,13 @@
 #include "platform/host/HostPaths.h"
 #include "platform/StampBatch.h"
 #include "platform/tasks/ThreadTaskPool.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using hosttest::TempDir;
-using hosttest::write_file;
+using testsupport::TempDir;
+using testsupport::write_file;
 
 // A small tree with mixed-case names, as files on disk usually are.
 class HostPathsTree : public ::testing::Test {
@@ -248,7 +250,7 @@ TEST(HostPathsPrefetch, ChangesNoAnswerAndFollowsNoLink) {
   std::filesystem::create_directory(dir.at("src/sub.prg"));
   for (const char* name : {"LINK.H", "SUB.PRG", "..", "S1.PRG\\X", ""}) sources.names.push_back(name);
   const std::vector<platform::StampBatch> batches = {sources, objects};
-  auto before = hosttest::names_in(dir.at("src"));
+  auto before = testsupport::names_in(dir.at("src"));
 
   // Every name in every directory, as the lookups ask.
   std::vector<std::string> dos;
@@ -275,7 +277,7 @@ TEST(HostPathsPrefetch, ChangesNoAnswerAndFollowsNoLink) {
     }
     EXPECT_EQ(ahead.stamps_taken(), 601u) << "the link is stamped by the lookup, following it";
   }
-  EXPECT_EQ(hosttest::names_in(dir.at("src")), before);
+  EXPECT_EQ(testsupport::names_in(dir.at("src")), before);
 }
 
 // Drive letters map to host directories through TRELK_DRIVE_X.
@@ -287,7 +289,7 @@ class HostPathsDrive : public ::testing::Test {
     write_file(dir.at("elsewhere.txt"), "x");
   }
   TempDir dir;
-  hosttest::ScopedEnv env;
+  testsupport::ScopedEnv env;
   platform::HostPaths paths;
 };
 

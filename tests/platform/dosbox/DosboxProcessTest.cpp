@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "platform/dosbox/DosboxProcess.h"
-#include "tests/platform/HostTempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(DosboxProcess, TheLogoSignalReachesTheStartedProgramsOwnHandler) {
   };
   const Case cases[] = {{"TRELK catches SIGINT", ignore_signal}, {"TRELK was started with SIGINT ignored", SIG_IGN}};
   for (const Case& c : cases) {
-    hosttest::TempDir dir;
+    testsupport::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string caught = dir.path() + "/caught";
     const std::string script = dir.path() + "/standin";

@@ -6,22 +6,22 @@
 #include <filesystem>
 
 #include "platform/host/HostCreationWatch.h"
-#include "tests/platform/HostTempDir.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/posix/ProgramRun.h"
 
 namespace {
 
 TEST(HostCreationWatch, SeesNamesThatAppearAfterItBegan) {
-  hosttest::TempDir dir;
+  testsupport::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  hosttest::write_file(dir.at("BEFORE.TK$"), "");
+  testsupport::write_file(dir.at("BEFORE.TK$"), "");
   platform::HostCreationWatch watch;
   // Made and removed again by another process, as a batch file's marker is.
   const auto made = trelk_test::run_program("/bin/sh", {"-c", "echo x > tkdummy.tk$ && rm tkdummy.tk$"}, dir.path());
   ASSERT_EQ(made.status, 0) << made.err;
-  hosttest::write_file(dir.at("x.tmp"), "");
+  testsupport::write_file(dir.at("x.tmp"), "");
   std::filesystem::rename(dir.at("x.tmp"), dir.at("Moved.In"));
-  hosttest::write_file(dir.at("sub/NESTED.TK$"), "");  // below the directory: not its own entry
+  testsupport::write_file(dir.at("sub/NESTED.TK$"), "");  // below the directory: not its own entry
 
   EXPECT_EQ(watch.appeared("TKDUMMY.TK$"), std::optional<bool>(true));
   EXPECT_EQ(watch.appeared("moved.in"), std::optional<bool>(true));
