@@ -20,8 +20,9 @@ sources() {
 }
 
 # The folder order, top to bottom: a folder includes only folders of a higher
-# rank number. Folders of one rank are peers and include none of each other.
-# A platform file outside the named sub-folders belongs to platform/ itself.
+# rank number. Folders of one rank are peers and include none of each other;
+# trelkcon/ sits beside trelk/ and includes only platform/. A platform file
+# outside the named sub-folders belongs to platform/ itself.
 include_direction() {
   local root=$1
   (cd "$root" && sources . | xargs -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' /dev/null || true) |
@@ -50,6 +51,12 @@ include_direction() {
         from = folder(file)
         to = (target ~ /\//) ? folder(target) : from
         if (from == "" || to == "" || from == to) next
+        # TRELKCON stands beside TRELK and uses the platform alone.
+        if (from == "trelkcon" && to ~ /^trelk\//) {
+          printf "%s:%s: trelkcon includes %s of %s (it uses platform/ only)\n", file, line, to, target
+          bad = 1
+          next
+        }
         if (rank[to] > rank[from]) next
         how = (rank[to] == rank[from]) ? "a peer" : "a folder above it"
         printf "%s:%s: %s includes %s of %s (%s)\n", file, line, from, how, to, target
@@ -112,6 +119,8 @@ self_test() {
     "include-direction platform/DosPath.cpp #include \"platform/memory/MemoryPlatform.h\""
     "include-direction platform/tasks/Pool.cpp #include \"trelk/core/RunState.h\""
     "include-direction trelk/help/Help.cpp #include \"trelk/interpreter/Dispatch.h\""
+    "include-direction trelkcon/Converter.cpp #include \"trelk/core/LineReader.h\""
+    "include-direction trelk/core/Name.cpp #include \"trelkcon/Converter.h\""
     "os-headers platform/batch/Session.cpp #include <unistd.h>"
     "os-headers platform/host/HostPaths.cpp #include <sys/stat.h>"
     "os-headers trelkcon/Main.cpp #  include <Windows.h>"
