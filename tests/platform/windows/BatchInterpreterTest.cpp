@@ -151,7 +151,7 @@ TEST_F(WindowsBatchInterpreter, StepsSideBySideShowProgramOutputWithOneLineEnd) 
 // on PATH is data and must not hide CMD.EXE further on.
 TEST_F(WindowsBatchInterpreter, DataFileNamedLikeAProgramOnPathIsSkipped) {
   write_file(dir.at("DATA\\CMD"), "not a program\r\n");
-  wintest::ScopedEnv env;
+  testsupport::ScopedEnv env;
   const char* path = std::getenv("PATH");
   env.set("PATH", dir.at("DATA") + ";" + (path != nullptr ? path : ""));
   int status = run("@Echo off\ncmd /c exit 3\nIf ERRORLEVEL 3 Echo found\n");
