@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -278,6 +279,90 @@ TEST(HostPathsPrefetch, ChangesNoAnswerAndFollowsNoLink) {
     EXPECT_EQ(ahead.stamps_taken(), 601u) << "the link is stamped by the lookup, following it";
   }
   EXPECT_EQ(testsupport::names_in(dir.at("src")), before);
+}
+
+// A change to the cache made while stamps are still being taken ahead must
+// wait for them: the answers after it are the disk's, and (under
+// ThreadSanitizer) nothing of the cache is touched by two threads at once.
+TEST(HostPathsPrefetch, ChangesMadeWhileStampsAreTakenAheadSeeTheDisk) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  // Enough files that the pool is still at them when the change comes.
+  platform::StampBatch objects{{"OBJ\\"}, {}};
+  for (int i = 0; i < 2000; ++i) {
+    std::string n = std::to_string(i);
+    std::string name = "S" + n + ".OBJ";
+    write_file(dir.at("obj/" + name), "x");
+    objects.names.push_back(name);
+  }
+  objects.names.push_back("NEW.OBJ");
+  const std::vector<platform::StampBatch> batches = {objects};
+  auto set_time = [&](const std::string& name, long seconds) {
+    struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.at(name).c_str(), t, 0), 0);
+  };
+
+  struct Case {
+    const char* what;
+    std::string dos;  // the name the change is about
+    std::function<void(platform::HostPaths&, platform::TaskPool&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"note_created", "OBJ\\NEW.OBJ",
+       [&](platform::HostPaths& p, platform::TaskPool&) {
+         write_file(dir.at("obj/NEW.OBJ"), "x");
+         p.note_created(dir.at("obj/NEW.OBJ"));
+       }},
+      {"note_removed", "OBJ\\S5.OBJ",
+       [&](platform::HostPaths& p, platform::TaskPool&) {
+         std::filesystem::remove(dir.at("obj/S5.OBJ"));
+         p.note_removed(dir.at("obj/S5.OBJ"));
+       }},
+      {"note_written", "OBJ\\S7.OBJ",
+       [&](platform::HostPaths& p, platform::TaskPool&) {
+         set_time("obj/S7.OBJ", 1'500'000'000);
+         p.note_written(dir.at("obj/S7.OBJ"));
+       }},
+      {"revalidate", "OBJ\\S9.OBJ",
+       [&](platform::HostPaths& p, platform::TaskPool&) {
+         std::filesystem::remove(dir.at("obj/S9.OBJ"));
+         p.revalidate();
+       }},
+      {"watch_directories", "OBJ\\S11.OBJ",
+       [&](platform::HostPaths& p, platform::TaskPool&) {
+         p.watch_directories(false);
+         p.watch_directories(true);
+       }},
+      {"forget_all", "OBJ\\S13.OBJ",
+       [&](platform::HostPaths& p, platform::TaskPool&) {
+         set_time("obj/S13.OBJ", 1'400'000'000);
+         p.forget_all();
+       }},
+      {"prefetch again", "OBJ\\S15.OBJ",
+       [&](platform::HostPaths& p, platform::TaskPool& pool) {
+         set_time("obj/S15.OBJ", 1'300'000'000);
+         p.revalidate();
+         p.prefetch(batches, pool);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ThreadTaskPool pool(8);  // outlives the stats it takes
+    platform::HostPaths ahead;
+    ahead.prefetch(batches, pool);
+    c.change(ahead, pool);
+    platform::HostPaths plain;
+    std::vector<std::string> dos = {c.dos};
+    for (const std::string& name : objects.names) dos.push_back("OBJ\\" + name);
+    for (const std::string& d : dos) {
+      auto want = plain.find_first(d);
+      auto got = ahead.find_first(d);
+      ASSERT_EQ(got.has_value(), want.has_value()) << d;
+      if (got) {
+        EXPECT_EQ(got->written_ns, want->written_ns) << d;
+      }
+    }
+  }
 }
 
 // Drive letters map to host directories through TRELK_DRIVE_X.
