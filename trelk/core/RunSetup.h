@@ -21,6 +21,10 @@ struct RunSetup {
   bool batch_created = false;
   bool marker_created = false;
   bool link_created = false;
+  // --dry-run: plan and show the batch file, run nothing, change no file.
+  bool dry_run = false;
+  // --explain: say why each source is compiled.
+  bool explain = false;
   std::string source_ext = ".PRG";  // FEXT
   std::string include_ext = ".H";   // IEXT
 };

@@ -14,6 +14,7 @@
 #include "trelk/core/Flags.h"
 #include "trelk/core/RunState.h"
 #include "trelk/driver/FailureWatch.h"
+#include "trelk/driver/RunOptions.h"
 #include "trelk/driver/Trailer.h"
 #include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
@@ -38,12 +39,15 @@ bool is_switch(std::string_view argument) {
 // The first argument names the command file unless it is a flag text; a
 // host absolute path (/home/me/app.tkl) is a file name, never flag letters.
 bool first_is_switch(RunState& rs) {
+  if (rs.run.args.size() < 2) return false;
   const std::string_view first = rs.run.args[1];
   return is_switch(first) && !platform::is_host_absolute_path(rs.os, first);
 }
 
 // Help requests end the run before anything is opened. True when one was served.
 bool serve_help(RunState& rs) {
+  // "trelk --dry-run" alone is a run of the default command file, not a bare "trelk".
+  if (rs.run.args.size() < 2 && (rs.run.dry_run || rs.run.explain)) return false;
   if (rs.run.args.size() < 2) {
     show_usage(rs.os);
     return true;
@@ -68,6 +72,7 @@ bool serve_help(RunState& rs) {
 void take_positional_arguments(RunState& rs) {
   rs.run.first_flag_arg = 1;
   rs.run.procedure_name.clear();
+  if (rs.run.args.size() < 2) return;
   if (first_is_switch(rs)) {
     if (rs.run.args.size() > 2 && !is_switch(rs.run.args[2])) {
       rs.run.procedure_name = platform::dos_upper(rs.run.args[2]).substr(0, MAX_TEXT);
@@ -204,6 +209,7 @@ int decide_outcome(RunState& rs) {
   write_trailer(rs);
   close_checked(rs, rs.run.batch_stream, "TRELKPER.BAT");
   if (rs.diag.error_flag) return EXIT_REPORTED;
+  if (rs.run.dry_run) return show_planned_batch(rs) ? EXIT_CLEAN : EXIT_REPORTED;
   if (rs.os.interrupt_signal() != 0) return interrupted_status(rs.os.interrupt_signal());
   std::vector<std::optional<platform::FileStamp>> before;
   before.reserve(rs.step.objects.size());
@@ -234,6 +240,7 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
   platform::Platform& os = rs.os;
   rs.run.args = args;
   if (rs.run.args.empty()) rs.run.args.emplace_back("trelk");
+  take_run_options(rs);
 
   // The two GNU words, exactly these, come before every DOS reading of the line.
   const std::string_view gnu = platform::gnu_request(rs.run.args);
@@ -281,8 +288,11 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
   // TKDUMMY.TK$ found now was left by a run that was stopped before its
   // batch file ended: it tells nothing of this run, whose errors it would
   // claim, so it goes too.
-  os.remove("TRELK.OUT");
-  os.remove("TKDUMMY.TK$");
+  // A dry run changes no file: what an earlier run left stays for it to read.
+  if (!rs.run.dry_run) {
+    os.remove("TRELK.OUT");
+    os.remove("TKDUMMY.TK$");
+  }
   rs.diag.error_flag = false;
   int status = EXIT_REPORTED;
   if (!stopped_by_interrupt(rs)) preprocess_command_file(rs);
