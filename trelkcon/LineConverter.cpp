@@ -10,7 +10,11 @@ std::optional<std::string> read_line(platform::TextReader& in) {
   std::string chunk;
   while (chunk.size() < MAX_READ_LENGTH) {
     int c = in.get();
-    if (c < 0) return std::nullopt;
+    // A last line without line end is converted like the others.
+    if (c < 0) {
+      if (chunk.empty()) return std::nullopt;
+      break;
+    }
     chunk.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }

@@ -13,8 +13,8 @@ inline constexpr std::size_t MAX_READ_LENGTH = 253;
 
 // Reads the next line as a 254-byte line buffer would: up to and including
 // the line feed, at most MAX_READ_LENGTH characters, cut at the first NUL.
-// None when the read met the end of the file, so a last line without a line
-// end is never returned.
+// None when nothing is left; a last line without a line end is returned as
+// a line.
 std::optional<std::string> read_line(platform::TextReader& in);
 
 // Converts one line (without its line feed) to the current command-file

@@ -118,20 +118,21 @@ TEST_F(LineReaderTest, NextCommandLineStopsAtTabbedStarButSkipsComments) {
   EXPECT_TRUE(trelk::next_command_line(rs));
 }
 
-TEST_F(LineReaderTest, LastLineWithoutLineEndIsNotProcessed) {
+TEST_F(LineReaderTest, LastLineWithoutLineEndIsRead) {
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"FILE A\r\nFILE B", {"FILE A"}},
+      {"FILE A\r\nFILE B", {"FILE A", "FILE B"}},
       {"FILE A\r\nFILE B\r\n", {"FILE A", "FILE B"}},
       {"FILE A\r\n\x1a" "FILE B\r\n", {"FILE A"}},  // Ctrl-Z ends the file
       {"FILE A\nFILE B\n", {"FILE A", "FILE B"}},   // bare LF ends a line as well
       {"", {}},
-      {"NO LINE END", {}},
-      {"A\r\n" + std::string(253, 'b'), {"A"}},
-      {"A\r\n" + std::string(300, 'b'), {"A", std::string(253, 'b')}},
+      {"NO LINE END", {"NO LINE END"}},
+      {"FILE A\r\nFILE B\r", {"FILE A", "FILE B\r"}},  // a lone CR is text, as within a line
+      {"A\r\n" + std::string(253, 'b'), {"A", std::string(253, 'b')}},
+      {"A\r\n" + std::string(300, 'b'), {"A", std::string(253, 'b'), std::string(47, 'b')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

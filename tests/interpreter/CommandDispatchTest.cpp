@@ -195,12 +195,13 @@ TEST_F(CommandDispatchTest, DefaultsOverwriteWhatCameBefore) {
   EXPECT_TRUE(rs.line.procedure_found);
 }
 
-TEST_F(CommandDispatchTest, LastLineWithoutLineEndIsNotDispatched) {
+TEST_F(CommandDispatchTest, LastLineWithoutLineEndIsDispatched) {
   open_input("TRELK.TKL", "INC\r\nDOS");
   rs.run.command_file_name = ".\\TRELK.TKL";
   rs.run.args = {"trelk"};
   trelk::interpret_commands(rs);
-  EXPECT_EQ(os.console, ".\\TRELK.TKL(1): INC command invalid in this location.\n");
+  EXPECT_EQ(os.console, ".\\TRELK.TKL(1): INC command invalid in this location.\n"
+                        ".\\TRELK.TKL(2): DOS command invalid in this location.\n");
 }
 
 TEST_F(CommandDispatchTest, NothingHappensWithoutAnInputStream) {

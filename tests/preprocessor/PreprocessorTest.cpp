@@ -100,22 +100,22 @@ TEST_F(PreprocessorTest, KeepsTheSelectedProcedureLineForLine) {
 
 TEST_F(PreprocessorTest, PreprocessedFileReadsBackWithTheSameLineNumbers) {
   // Every read becomes a line: a 300-character line is two; a last line
-  // without line end and the text behind a NUL are dropped.
+  // without line end is one as well; the text behind a NUL is dropped.
   std::string bytes = "FILE a\r\n" + std::string(300, 'x') + "\r\n" + std::string(253, 'y') +
                       "\r\n" + std::string("FILE b\0junk\r\n", 13) + "FILE c\r\nFILE unended";
   open(bytes);
   trelk::preprocess_command_file(rs);
   EXPECT_EQ(text("TRELKPER.TK$"),
             crlf_file({"FILE a", std::string(253, 'x'), std::string(47, 'x'),
-                       std::string(253, 'y'), "FILE b", "FILE c"}));
+                       std::string(253, 'y'), "FILE b", "FILE c", "FILE unended"}));
   // The reopened file gives the interpretation pass the same reads again.
   ASSERT_TRUE(rs.run.input_stream);
   rs.diag.line_number = 0;
   Lines again;
   while (!trelk::next_command_line(rs)) again.push_back(rs.line.raw);
-  EXPECT_EQ(rs.diag.line_number, 7);
-  EXPECT_EQ(again.size(), 6u);
-  EXPECT_EQ(again.back(), "FILE c");
+  EXPECT_EQ(rs.diag.line_number, 8);
+  EXPECT_EQ(again.size(), 7u);
+  EXPECT_EQ(again.back(), "FILE unended");
 }
 
 struct BranchCase {

@@ -68,8 +68,8 @@ TEST(TrelkconLines, FileEndsAndLineEnds) {
   };
   const std::string full(253, 'x');
   const Case cases[] = {
-      {"last line without line end is left out", "FILE a\r\nLIB x", "FILE a\r\n"},
-      {"only line without line end", "MAP x", ""},
+      {"last line without line end is converted", "FILE a\r\nLIB x", "FILE a\r\nLIBRARY x\r\n"},
+      {"only line without line end", "MAP x", "LINKMAP x\r\n"},
       {"empty file", "", ""},
       {"Ctrl-Z ends the file", "lib a\r\n\x1alib b\r\n", "LIBRARY a\r\n"},
       {"bare line feeds", "path a\nlib b\n", "FPATH a\r\nLIBRARY b\r\n"},

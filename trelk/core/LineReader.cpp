@@ -31,8 +31,9 @@ bool read_line(RunState& rs) {
   platform::TextReader& in = *rs.run.input_stream;
   // At most MAX_READ_LINE characters; the line end right behind a full read
   // belongs to it: a line of 253 characters, as the preprocessed file writes
-  // it back, stays one line. A last line without line end meets the end of
-  // the file, like any other.
+  // it back, stays one line. A last line without line end (some editors save
+  // files so) is a line all the same: only a read that finds nothing left
+  // meets the end of the file.
   const std::string_view rest = in.rest();
   const std::size_t end = rest.substr(0, MAX_READ_LINE + 1).find('\n');
   bool end_of_file = false;
@@ -41,7 +42,7 @@ bool read_line(RunState& rs) {
     taken = end + 1;
   } else if (rest.size() <= MAX_READ_LINE) {
     taken = rest.size();
-    end_of_file = true;
+    end_of_file = taken == 0;
   } else {
     taken = MAX_READ_LINE;
   }
@@ -49,6 +50,10 @@ bool read_line(RunState& rs) {
   in.skip(taken);
   cut_at_nul(rs.line.buffer);
   return end_of_file;
+}
+
+void skip_byte_order_mark(platform::TextReader& in) {
+  if (in.tell() == 0 && in.rest().starts_with("\xEF\xBB\xBF")) in.skip(3);
 }
 
 void split_line(RunState& rs) {
