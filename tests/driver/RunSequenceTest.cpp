@@ -262,6 +262,7 @@ TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
     bool program_before;      // MAIN.EXE was there before the run
     bool program_written;     // the batch file wrote MAIN.EXE
     int status;
+    std::string said = "";    // what TRELK said after the banner
   };
   const std::vector<Case> cases = {
       {"built", {"PROJ"}, true, 0, false, false, true, true, 0},
@@ -269,13 +270,15 @@ TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
       {"compile failed, nothing linked", {"PROJ", "/K-"}, true, 0, true, false, false, false, 2},
       {"syntax errors", {"PROJ", "/S"}, true, 0, true, false, false, false, 2},
       {"marker left by an earlier run: removed first", {"PROJ"}, true, 0, false, true, true, true, 0},
-      {"link failed", {"PROJ"}, true, 3, false, false, false, false, 2},
+      {"link failed", {"PROJ"}, true, 3, false, false, false, false, 2, "[TRELK] The link failed (exit status 3).\n"},
       {"exit code without a link step", {"PROJ", "/K-"}, true, 1, false, false, false, false, 0},
       {"comspec: built", {"PROJ"}, false, 0, false, false, true, true, 0},
       {"comspec: first link", {"PROJ"}, false, 0, false, false, false, true, 0},
       {"comspec: compile failed", {"PROJ"}, false, 0, true, false, false, false, 2},
-      {"comspec: link failed, exit code", {"PROJ"}, false, 1, false, false, false, false, 2},
-      {"comspec: stale program left", {"PROJ"}, false, 0, false, false, true, false, 2},
+      {"comspec: link failed, exit code", {"PROJ"}, false, 1, false, false, false, false, 2,
+       "[TRELK] The link failed (exit status 1).\n"},
+      {"comspec: stale program left", {"PROJ"}, false, 0, false, false, true, false, 2,
+       "[TRELK] The link failed: MAIN.EXE was not written again.\n"},
       {"comspec: stale program, nothing linked", {"PROJ", "/K-"}, false, 0, false, false, true, false, 0},
   };
   for (const Case& c : cases) {
@@ -291,7 +294,7 @@ TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
       if (c.program_written) p.create("MAIN.EXE")->write("new");
     };
     EXPECT_EQ(run.run(c.args), c.status) << c.label;
-    EXPECT_EQ(run.os.console, HEADER) << c.label;
+    EXPECT_EQ(run.os.console, HEADER + c.said) << c.label;
   }
 }
 

@@ -153,4 +153,47 @@ TEST(ExitStatus, ComspecInterpreter) {
   }
 }
 
+// A failed link is said by TRELK: the batch file itself shows only what the
+// linker wrote, often into TRELK.OUT. A failed compile (no link ran) and a
+// good build say nothing of the kind.
+TEST(ExitStatus, AFailedLinkIsSaid) {
+  struct Case {
+    const char* label;
+    const char* comspec;  // the body of a COMSPEC interpreter, or null for the built-in one
+    bool link_fails, compile_fails, old_program;
+    const char* jobs;
+    const char* said;  // the line on the console, or null for none
+  };
+  const std::vector<Case> cases = {
+      {"built-in", nullptr, true, false, false, nullptr, "[TRELK] The link failed (exit status 1).\n"},
+      {"built-in, parallel jobs", nullptr, true, false, false, "4", "[TRELK] The link failed (exit status 1).\n"},
+      {"COMSPEC answers 3", "exit 3\n", false, false, false, nullptr, "[TRELK] The link failed (exit status 3).\n"},
+      {"COMSPEC answers 0, old program left", "exit 0\n", false, false, true, nullptr,
+       "[TRELK] The link failed: PROG was not written again.\n"},
+      {"built", nullptr, false, false, false, nullptr, nullptr},
+      {"compile failed, no link", nullptr, false, true, false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    if (c.comspec) {
+      p.write("comspec.sh", std::string("#!/bin/sh\n") + c.comspec);
+      trelk_e2e::fs::permissions(p.work / "comspec.sh", trelk_e2e::fs::perms::owner_all);
+      p.env["COMSPEC"] = (p.work / "comspec.sh").string();
+    }
+    if (c.link_fails) p.write("NOLINK", "");
+    if (c.compile_fails) p.write("B.C", "BROKEN\n");
+    if (c.old_program) {
+      p.write("PROG", "old\n");
+      p.set_age("PROG", 60);
+    }
+    if (c.jobs) p.env["TRELK_JOBS"] = c.jobs;
+    const auto r = p.run({"proj"});
+    EXPECT_EQ(r.status, c.said || c.compile_fails ? 2 : 0) << c.label << "\n" << r.out << r.err;
+    if (c.said)
+      EXPECT_NE(r.out.find(c.said), std::string::npos) << c.label << "\n" << r.out;
+    else
+      EXPECT_EQ(r.out.find("The link failed"), std::string::npos) << c.label << "\n" << r.out;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "trelk/driver/FailureWatch.h"
 
+#include <string>
+
 #include "platform/DosPath.h"
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/RunState.h"
@@ -51,9 +53,18 @@ bool FailureWatch::build_failed(int exit_code) {
   }
   if (*raised || marker_before_) return true;
   if (!link_step_) return false;
-  if (exit_code != 0) return true;
-  for (const ProgramFile& program : programs_)
-    if (program.before && !written_again(program.before, rs_.os.find_first(program.name))) return true;
+  // The batch file says nothing of a failed link but what the linker wrote
+  // (often into TRELK.OUT): the run says it.
+  if (exit_code != 0) {
+    emit_message(rs_, 0, compose("The link failed (exit status %d).", {std::to_string(exit_code)}));
+    return true;
+  }
+  for (const ProgramFile& program : programs_) {
+    if (program.before && !written_again(program.before, rs_.os.find_first(program.name))) {
+      emit_message(rs_, 0, compose("The link failed: %s was not written again.", {program.name}));
+      return true;
+    }
+  }
   return false;
 }
 

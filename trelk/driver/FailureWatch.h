@@ -29,6 +29,7 @@ class FailureWatch {
   // Starts watching; made right before the batch file runs.
   explicit FailureWatch(RunState& rs);
   // After the run, with the interpreter's exit code: whether the build failed.
+  // A failed link is said on the console.
   bool build_failed(int exit_code);
 
  private:
