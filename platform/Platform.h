@@ -53,6 +53,14 @@ class Platform {
   virtual void set_compile_steps(CompileSteps steps) { (void)steps; }
   // Writes text to standard output; '\n' is the host's line end.
   virtual void print(std::string_view text) = 0;
+  // Writes text to standard error, after what print wrote so far: what the
+  // run tells beside the console's record (warnings, explanations).
+  virtual void print_error(std::string_view text) = 0;
+  // Whether a DOS path names an existing directory.
+  virtual bool directory_exists(std::string_view dos_path) = 0;
+  // Creates a directory whose parent exists; false when that failed (also
+  // when something of that name is there already).
+  virtual bool make_directory(std::string_view dos_path) = 0;
   // Takes the lock that keeps a second run out of the current directory,
   // waiting a short while (a second or two) for a run that holds it; null
   // when it is still held then.

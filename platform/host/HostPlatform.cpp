@@ -3,6 +3,8 @@
 #include "platform/host/HostPlatform.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/InterpreterKind.h"
 #include "platform/PathVariable.h"
@@ -57,6 +59,26 @@ std::unique_ptr<CreationWatch> HostPlatform::watch_current_directory() {
 void HostPlatform::print(std::string_view text) {
   // On Windows standard output is in the C runtime's text mode: each '\n' goes out as CR LF.
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void HostPlatform::print_error(std::string_view text) {
+  // Standard output is buffered: what it holds comes first, as it was said first.
+  std::fflush(stdout);
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+bool HostPlatform::directory_exists(std::string_view dos_path) {
+  const std::optional<std::string> host = paths_->resolve_existing(dos_path);
+  return host && is_host_directory(*host);
+}
+
+bool HostPlatform::make_directory(std::string_view dos_path) {
+  const std::optional<std::string> host = paths_->resolve_for_create(dos_path);
+  if (!host) return false;
+  std::error_code failed;
+  const bool made = std::filesystem::create_directory(*host, failed) && !failed;
+  if (made) paths_->note_created(*host);
+  return made;
 }
 
 void HostPlatform::catch_interrupts() { platform::catch_interrupts(); }

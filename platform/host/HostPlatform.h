@@ -33,6 +33,9 @@ class HostPlatform : public Platform {
   bool interpreter_is_nt() override;
   void set_compile_steps(CompileSteps steps) override { steps_ = std::move(steps); }
   void print(std::string_view text) override;
+  void print_error(std::string_view text) override;
+  bool directory_exists(std::string_view dos_path) override;
+  bool make_directory(std::string_view dos_path) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override;
   int interrupt_signal() override;

@@ -206,6 +206,23 @@ std::unique_ptr<CreationWatch> MemoryPlatform::watch_current_directory() {
   return std::make_unique<MemoryCreationWatch>(*this);
 }
 
+bool MemoryPlatform::directory_exists(std::string_view dos_path) {
+  const std::string path = normalise(dos_path);
+  if (std::find(directories.begin(), directories.end(), path) != directories.end()) return true;
+  // A directory that holds a file exists, added or not.
+  const std::string inside = path + "\\";
+  auto it = files.lower_bound(inside);
+  return it != files.end() && it->first.compare(0, inside.size(), inside) == 0;
+}
+
+bool MemoryPlatform::make_directory(std::string_view dos_path) {
+  const std::string path = normalise(dos_path);
+  const bool free = !exists(path) && !directory_exists(path);
+  if (fault("make_directory", path, free) || !free) return false;
+  directories.push_back(path);
+  return true;
+}
+
 bool MemoryPlatform::is_host_directory(std::string_view host_path) {
   return std::find(host_directories.begin(), host_directories.end(), host_path) != host_directories.end();
 }

@@ -25,7 +25,8 @@ class MemoryPlatform : public Platform {
   // Adds or replaces a file; its stamp is the current clock unless given.
   void add_file(std::string_view dos_path, std::string contents);
   void add_file(std::string_view dos_path, std::string contents, FileStamp stamp);
-  // Adds a directory (so that paths through it exist; find_first never finds it).
+  // Adds a directory (so that paths through it exist; find_first never finds
+  // it). A directory that holds a file exists without being added.
   void add_directory(std::string_view dos_path);
   // Advances the clock by two seconds (one DOS stamp step) or by n steps.
   void tick(int steps = 1);
@@ -43,6 +44,8 @@ class MemoryPlatform : public Platform {
   std::map<std::string, int> stamp_lookups;
   // Everything printed to standard output.
   std::string console;
+  // Everything printed to standard error.
+  std::string errors;
   // Every text passed to run_interpreter.
   std::vector<std::string> commands_run;
   // The compile steps told for each text run (empty when none were told).
@@ -92,6 +95,9 @@ class MemoryPlatform : public Platform {
   bool interpreter_is_nt() override { return nt_interpreter; }
   void set_compile_steps(CompileSteps steps) override { steps_told = std::move(steps); }
   void print(std::string_view text) override;
+  void print_error(std::string_view text) override { errors.append(text); }
+  bool directory_exists(std::string_view dos_path) override;
+  bool make_directory(std::string_view dos_path) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override { interrupts_caught = true; }
   int interrupt_signal() override { return interrupted_by; }
