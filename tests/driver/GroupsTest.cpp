@@ -306,6 +306,7 @@ TEST_F(GroupsTest, ObjaltDirectoryOfALaterMemberRedatesTheWholeGroup) {
 }
 
 TEST_F(GroupsTest, ObjaltGroupCompiledAfterRecheckAndCopy) {
+  run.os.add_directory("ALTOBJ");
   run.os.add_file("OBJ\\APP.OBJ", "");
   run.os.tick();
   run.os.add_file("A.PRG", "");

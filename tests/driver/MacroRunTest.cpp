@@ -470,6 +470,7 @@ TEST(MacroRunSections, GroupOnTheSectionLineIsReadAgainBehindIt) {
   Project t;
   t.add("A.PRG");
   t.add("C:\\ALT\\B.PRG");
+  t.run.os.add_directory("ALTOBJ");
   t.go("OBJALT ALTOBJ C:\\ALT\n"
        "SECTION INTO ovl CLP APP\n"
        "FILE A\n"

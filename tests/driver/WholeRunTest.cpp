@@ -123,6 +123,7 @@ struct IssueProject : Project {
     file("PRINT.CH", 5);
     file("..\\LIB\\EXTRA.OBJ");
     file("C:\\LIBS\\MYLIB.LIB");
+    os.add_directory("OBJ");  // the object directory is there, with or without objects
   }
   void objects(int steps) {
     for (const char* name : {"OBJ\\MAIN.OBJ", "OBJ\\UTIL.OBJ", "OBJ\\REPORT.OBJ"}) file(name, steps);
@@ -311,8 +312,8 @@ TEST(WholeRun, EveryFaultyLineIsReportedWithItsOwnNumber) {
   const FileSet before = p.files();
   p.run({"proj"});
   EXPECT_EQ(p.os.console, HEADER +
-                              "PROJ.TKL(10): INC filename not found.\n"
-                              "PROJ.TKL(10): INC filename not found.\n"
+                              "PROJ.TKL(10): INC filename not found. MISSING.H\n"
+                              "PROJ.TKL(10): INC filename not found. MISSING.H\n"
                               "PROJ.TKL(14): FLAGS command out of sequence.\n"
                               "PROJ.TKL(15): OBJDIR command already found.\n"
                               "PROJ.TKL(18): DOS command invalid in this location.\n"

@@ -119,6 +119,8 @@ ConsoleVerdict judge_console(const std::string& console, const std::string& comm
       if (text.size() > 254) v.faults.push_back("message longer than its buffer: " + text.substr(0, 80));
       if (text == "Internal error: Unable to load COMMAND.COM")
         v.no_interpreter = true;
+      else if (text.rfind("Created the object directory ", 0) == 0)
+        continue;  // said as the batch file is about to run
       else if (!is_pre_interpretation_message(text))
         v.stopping = true;
       continue;

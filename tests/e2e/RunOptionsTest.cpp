@@ -31,7 +31,8 @@ std::string lf(std::string text) {
 }
 
 // A project of three sources in OBJ: A's object is missing, B's is older than
-// B, C's is up to date; an earlier run left TRELK.OUT and its error marker.
+// B, C's is up to date (as is the object of a CLP group GRP); an earlier run
+// left TRELK.OUT and its error marker.
 struct DryProject : Scratch {
   explicit DryProject(const std::string& command_file = "PROJ.TKL") {
     write_text(command_file, "LINKER LNK @$F$\nOBJDIR OBJ\nFILE A,B\n{FILE C\nINC DEFS.CH\n}\n");
@@ -43,10 +44,15 @@ struct DryProject : Scratch {
     set_age("OBJ/B.OBJ", 20);
     write("OBJ/C.OBJ", "good object\n");
     set_age("OBJ/C.OBJ", 5);
+    write("OBJ/GRP.OBJ", "group object\n");
+    set_age("OBJ/GRP.OBJ", 5);
     write("TRELK.OUT", "messages of the earlier run\n");
     write("TKDUMMY.TK$", "dummy file\n");
   }
 };
+
+// C's include file made newer than C's object (C itself is older).
+void set_age_of_include(DryProject& p) { p.set_age("DEFS.CH", 1); }
 
 TEST(DryRun, PrintsTheBatchFileARunWouldRunAndChangesNoFile) {
   struct Case {
@@ -106,6 +112,45 @@ TEST(DryRun, ErrorsAndNothingToRun) {
     EXPECT_EQ(r.out.find("Echo off"), std::string::npos) << c.label << "\n" << r.out;
     EXPECT_TRUE(p.interpreter_calls().empty()) << c.label;
     EXPECT_EQ(snapshot(p), before) << c.label;
+  }
+}
+
+// --explain names each source a run compiles and the cause, on standard
+// error; the console is as without it.
+TEST(Explain, SaysWhyEachSourceIsCompiled) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const char* command_file;  // null: the project's own
+    std::string err;
+  };
+  const std::string head = "[TRELK] ";
+  const std::vector<Case> cases = {
+      {"each cause", {"proj", "--explain"}, nullptr,
+       head + "A.PRG is compiled: the object OBJ\\A.OBJ is missing.\n" +
+       head + "B.PRG is compiled: the source is newer than the object OBJ\\B.OBJ.\n" +
+       head + "C.PRG is compiled: the include file DEFS.CH is newer than the object OBJ\\C.OBJ.\n"},
+      {"forced", {"proj", "/C", "--explain"}, nullptr,
+       head + "A.PRG is compiled: /C forces every source.\n" + head + "B.PRG is compiled: /C forces every source.\n" +
+       head + "C.PRG is compiled: /C forces every source.\n"},
+      {"with a dry run", {"proj", "--dry-run", "--explain"}, nullptr,
+       head + "A.PRG is compiled: the object OBJ\\A.OBJ is missing.\n" +
+       head + "B.PRG is compiled: the source is newer than the object OBJ\\B.OBJ.\n" +
+       head + "C.PRG is compiled: the include file DEFS.CH is newer than the object OBJ\\C.OBJ.\n"},
+      {"a CLP group by its first member out of date", {"proj", "--explain"},
+       "LINKER LNK @$F$\nOBJDIR OBJ\nCLP GRP\n{FILE C\nINC DEFS.CH\n}\nFILE A\nENDCLP\n",
+       head + "GRP.CLP is compiled: for its member C.PRG, the include file DEFS.CH is newer than the object OBJ\\GRP.OBJ.\n"},
+      {"nothing out of date", {"proj", "--explain"}, "LINKER LNK @$F$\nOBJDIR OBJ\nFILE C\n", ""},
+      {"without the option", {"proj"}, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    DryProject p;
+    set_age_of_include(p);
+    if (c.command_file) p.write_text("PROJ.TKL", c.command_file);
+    const auto r = p.run(c.args);
+    EXPECT_EQ(r.status, 0) << c.label << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, c.err) << c.label;
+    EXPECT_EQ(r.out.find("is compiled"), std::string::npos) << c.label << "\n" << r.out;
   }
 }
 

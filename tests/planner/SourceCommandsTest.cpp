@@ -280,8 +280,8 @@ TEST_F(SourceCommandsTest, MissingIncludeIsReportedOncePerNameButLookedUpOnce) {
   os.add_file("B.OBJ", "", at(2));
   run("{FILE A,B\nINC NOPE\n}\n");
   EXPECT_EQ(os.console,
-            "CMD.TKL(2): INC filename not found.\n"
-            "CMD.TKL(2): INC filename not found.\n");
+            "CMD.TKL(2): INC filename not found. NOPE.H\n"
+            "CMD.TKL(2): INC filename not found. NOPE.H\n");
   EXPECT_TRUE(rs.diag.error_flag);
   EXPECT_EQ(lookups("NOPE.H"), 1);
   EXPECT_EQ(lnk(), crlf("FILE A.OBJ\nFILE B.OBJ\n"));
@@ -331,7 +331,7 @@ TEST_F(SourceCommandsTest, ReportsFaultyNamesAndBlockLines) {
        "{FILE A\nINC\nINC .H,NOPE\nOBJECT X\nINC OLD\n}\nNEXT\n",
        "CMD.TKL(2): INC filename missing.\n"
        "CMD.TKL(3): INC filename missing.\n"
-       "CMD.TKL(3): INC filename not found.\n"
+       "CMD.TKL(3): INC filename not found. NOPE.H\n"
        "CMD.TKL(4): Invalid command.  Expecting INC, DOS, or }.\n",
        {"7 NEXT"}},
       {"INC after DOS in an up-to-date block", "{FILE A\nDOS X\nINC OLD\nDOS Y\n}\nNEXT\n",
@@ -381,8 +381,8 @@ TEST_F(SourceCommandsTest, HostileLinesAreReportedNotOverrun) {
   EXPECT_TRUE(rs.diag.error_flag);
   EXPECT_EQ(os.console.substr(0, 35), "CMD.TKL(1): FILE filename missing.\n");
   EXPECT_NE(os.console.find("CMD.TKL(3): File "), std::string::npos) << os.console;
-  EXPECT_NE(os.console.find("CMD.TKL(5): INC filename missing.\nCMD.TKL(5): INC filename not found.\n"
-                            "CMD.TKL(6): INC filename not found.\n"),
+  EXPECT_NE(os.console.find("CMD.TKL(5): INC filename missing.\nCMD.TKL(5): INC filename not found. X.H\n"
+                            "CMD.TKL(6): INC filename not found. ZZZZZZZZ.H\n"),
             std::string::npos)
       << os.console;
   EXPECT_EQ(lookups("X.H"), 1);

@@ -36,6 +36,21 @@ void emit_message(RunState& rs, int line, std::string_view text) {
   rs.os.print(out);
 }
 
+void emit_warning(RunState& rs, std::string_view text) {
+  std::string out = "[TRELK] Warning: " + rs.run.command_file_name + "(" + std::to_string(rs.diag.line_number) + "): ";
+  out.append(text.substr(0, MAX_MESSAGE));
+  out.push_back('\n');
+  if (!rs.diag.warnings_given.insert(out).second) return;
+  rs.os.print_error(out);
+}
+
+void emit_note(RunState& rs, std::string_view text) {
+  std::string out = "[TRELK] ";
+  out.append(text.substr(0, MAX_MESSAGE));
+  out.push_back('\n');
+  rs.os.print_error(out);
+}
+
 void report_error(RunState& rs, std::string_view text) {
   emit_message(rs, rs.diag.line_number, text);
   rs.diag.error_flag = true;

@@ -9,6 +9,13 @@ struct RunState;
 
 // Prints a message: "[TRELK] text" for line 0, else "file(line): text".
 void emit_message(RunState& rs, int line, std::string_view text);
+// "[TRELK] Warning: file(line): text" at line_number, on standard error; a
+// warning changes nothing of what is built. The same warning for the same
+// line is given once.
+void emit_warning(RunState& rs, std::string_view text);
+// "[TRELK] text" on standard error: what the run tells beside its console
+// record (why a source is compiled), so that a pipe of the console stays as it was.
+void emit_note(RunState& rs, std::string_view text);
 // emit_message at line_number, then sets error_flag.
 void report_error(RunState& rs, std::string_view text);
 // Fills each "%s" or "%d" of a message template, in order, with the given

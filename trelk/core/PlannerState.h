@@ -57,6 +57,10 @@ struct PlannerState {
   int source_count = 0;  // sources planned; while the pass runs, one more than that
   std::string first_object_name;  // the response file's output name when OUTPUT gave none
   std::vector<CopiedSource> copied_source_list;
+  // --explain: why each compile step runs, in batch-file order.
+  std::vector<std::string> compile_causes;
+  // --explain: why the open CLP group is compiled; empty while no member needs it.
+  std::string group_cause;
   // Include files looked up so far, by directory, base name and extension as
   // written: each is searched for once however many sources name it.
   std::unordered_map<IncludeName, std::optional<platform::FileStamp>, IncludeNameHash, IncludeNameEqual>

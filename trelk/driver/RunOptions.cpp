@@ -21,6 +21,11 @@ void take_run_options(RunState& rs) {
   args.erase(taken, args.end());
 }
 
+void explain_compiles(RunState& rs) {
+  if (!rs.run.explain) return;
+  for (const std::string& cause : rs.planner.compile_causes) emit_note(rs, cause);
+}
+
 bool show_planned_batch(RunState& rs) {
   std::unique_ptr<platform::TextReader> batch = rs.os.open_read(".\\TRELKPER.BAT");
   if (!batch) {

@@ -15,6 +15,7 @@
 #include "trelk/core/LineReader.h"
 #include "trelk/core/RunState.h"
 #include "trelk/driver/FailureWatch.h"
+#include "trelk/driver/ObjectDirectories.h"
 #include "trelk/driver/RunOptions.h"
 #include "trelk/driver/Trailer.h"
 #include "trelk/help/HelpScreens.h"
@@ -210,7 +211,9 @@ int decide_outcome(RunState& rs) {
   write_trailer(rs);
   close_checked(rs, rs.run.batch_stream, "TRELKPER.BAT");
   if (rs.diag.error_flag) return EXIT_REPORTED;
+  explain_compiles(rs);
   if (rs.run.dry_run) return show_planned_batch(rs) ? EXIT_CLEAN : EXIT_REPORTED;
+  if (!make_object_directories(rs)) return EXIT_REPORTED;
   if (rs.os.interrupt_signal() != 0) return interrupted_status(rs.os.interrupt_signal());
   std::vector<std::optional<platform::FileStamp>> before;
   before.reserve(rs.step.objects.size());

@@ -1,6 +1,8 @@
 #include "trelk/interpreter/CommandDispatch.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "trelk/core/RunState.h"
 #include "trelk/interpreter/ControlCommands.h"
 #include "trelk/interpreter/ExtensionRules.h"
+#include "trelk/interpreter/MisreadWords.h"
 #include "trelk/core/LineReader.h"
 #include "trelk/planner/ClpSequence.h"
 #include "trelk/planner/LinkFile.h"
@@ -126,6 +129,13 @@ constexpr DispatchEntry DISPATCH_TABLE[] = {
     {"OUTPUT", run<handle_output>},
 };
 
+// The words of the table, for the near misses of a word it does not hold.
+constexpr auto DISPATCH_WORDS = [] {
+  std::array<std::string_view, std::size(DISPATCH_TABLE)> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = DISPATCH_TABLE[i].word;
+  return words;
+}();
+
 // The state every interpretation pass starts from.
 void set_defaults(RunState& rs) {
   rs.line.pass = 2;
@@ -193,7 +203,8 @@ void list_line(RunState& rs) {
 bool dispatch_command(RunState& rs) {
   for (const DispatchEntry& entry : DISPATCH_TABLE)
     if (rs.line.command_word == entry.word) return entry.action(rs);
-  pass_to_linker(rs);
+  const bool passed = pass_to_linker(rs);
+  warn_if_misread(rs, passed, DISPATCH_WORDS);
   return false;
 }
 

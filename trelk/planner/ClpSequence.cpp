@@ -84,6 +84,7 @@ void begin_clp_sequence(RunState& rs) {
   }
   rs.clp.in_sequence = true;
   rs.clp.group_needs_compile = false;
+  rs.planner.group_cause.clear();
   rs.clp.has_outside_member = false;
   rs.clp.member_count = 0;
 }
@@ -137,6 +138,7 @@ void end_clp_sequence(RunState& rs) {
       }
       rs.planner.compile_needed = rs.clp.compile_needed_before;
       rs.clp.group_needs_compile = false;
+      rs.planner.group_cause.clear();
       rs.clp.pass = CLP_PASS_RECHECK;
       if (!set_position(rs, rs.clp.start_position)) {
         leave_sequence(rs);
@@ -157,6 +159,10 @@ void end_clp_sequence(RunState& rs) {
       return;
     }
     rs.clp.file_list.push_back(ClpFile{name});
+    if (rs.run.explain) {
+      const std::string& cause = rs.planner.group_cause.empty() ? "/C forces every source" : rs.planner.group_cause;
+      rs.planner.compile_causes.push_back(name + " is compiled: " + cause + ".");
+    }
 
     if (rs.clp.has_outside_member) {
       rs.clp.pass = CLP_PASS_COPY;

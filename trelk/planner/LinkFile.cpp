@@ -113,16 +113,17 @@ void handle_library_command(RunState& rs) {
   for_each_list_name(rs, [&rs](const NameParts& parts, const std::string& word) { one_library(rs, parts, word); });
 }
 
-void pass_to_linker(RunState& rs) {
+bool pass_to_linker(RunState& rs) {
   rs.line.command_seen = true;
-  if (!script_kind(rs)) return;
+  if (!script_kind(rs)) return false;
   const std::string& word = rs.line.command_word;
   if (rs.clp.in_sequence) {
     report_error(rs, compose("%s command invalid inside %s...%s sequence.", {word, "CLP", "ENDCLP"}));
-    return;
+    return false;
   }
-  if (word == "BLINKER" && rs.planner.linker_kind != LINKER_KIND_BLINKER) return;
+  if (word == "BLINKER" && rs.planner.linker_kind != LINKER_KIND_BLINKER) return false;
   write_link_text(rs, rs.line.raw + "\n");
+  return true;
 }
 
 void finish_link_file(RunState& rs) {

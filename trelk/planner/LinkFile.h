@@ -16,8 +16,9 @@ void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
 void handle_object_command(RunState& rs);
 // LIBRARY, SEARCH and ALLOCATE.
 void handle_library_command(RunState& rs);
-// A line whose command word TRELK does not know.
-void pass_to_linker(RunState& rs);
+// A line whose command word TRELK does not know. True when it went into the
+// link file (a script linker takes it), false when it was dropped.
+bool pass_to_linker(RunState& rs);
 // Completes the link file after the last command line.
 void finish_link_file(RunState& rs);
 

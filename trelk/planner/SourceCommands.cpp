@@ -67,9 +67,14 @@ std::optional<platform::FileStamp> include_stamp(RunState& rs, const NameParts& 
   return stamp;
 }
 
+// An include name as it was looked for: drive, directory, base name, extension.
+std::string name_searched(const NameParts& parts, const std::string& extension) {
+  return parts.drive + parts.directory + parts.base + extension;
+}
+
 // Examines the names of the INC line in line.buffer until one is newer than
-// the object; answers whether one was.
-bool include_line_newer(RunState& rs, platform::FileStamp object_stamp) {
+// the object; answers whether one was, and names it in newer.
+bool include_line_newer(RunState& rs, platform::FileStamp object_stamp, std::string& newer) {
   std::size_t cursor = std::min(rs.line.arg_cursor + rs.line.command_word.size(), rs.line.buffer.size());
   for (;;) {
     cursor = skip_blanks(rs, cursor);
@@ -87,8 +92,10 @@ bool include_line_newer(RunState& rs, platform::FileStamp object_stamp) {
       std::string extension = parts.extension.empty() ? rs.run.include_ext : parts.extension;
       std::optional<platform::FileStamp> stamp = include_stamp(rs, parts, extension);
       if (!stamp) {
-        report_error(rs, compose("%s filename not found.", {"INC"}));
+        // The name as looked for: a typo shows where the line alone would not.
+        report_error(rs, compose("%s filename not found. %s", {"INC", name_searched(parts, extension)}));
       } else if (platform::is_newer(*stamp, object_stamp)) {
+        newer = name_searched(parts, extension);
         return true;
       }
     }
@@ -97,17 +104,24 @@ bool include_line_newer(RunState& rs, platform::FileStamp object_stamp) {
   }
 }
 
-// Whether the source with this stamp needs compiling. For a block form it also
-// reads the INC lines and leaves input_stream in front of the block's DOS lines
-// (out of date, outside a CLP sequence) or behind its "}".
-bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::string_view base) {
+// Whether the source with this stamp needs compiling, and why (in cause, for
+// --explain). For a block form it also reads the INC lines and leaves
+// input_stream in front of the block's DOS lines (out of date, outside a CLP
+// sequence) or behind its "}".
+bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::string_view base, std::string& cause) {
   bool needs = true;
   platform::FileStamp object_stamp;
-  if (!rs.flags.force_compile) {
-    std::optional<platform::FileStamp> object = stamp_of(rs, object_path(rs, base));
+  const std::string object_name = object_path(rs, base);
+  if (rs.flags.force_compile) {
+    cause = "/C forces every source";
+  } else {
+    std::optional<platform::FileStamp> object = stamp_of(rs, object_name);
     if (object) {
       object_stamp = *object;
       needs = platform::is_newer(source_stamp, object_stamp);
+      if (needs) cause = "the source is newer than the object " + object_name;
+    } else {
+      cause = "the object " + object_name + " is missing";
     }
   }
   if (!rs.line.block_form) return needs;
@@ -127,7 +141,11 @@ bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::strin
       if (!rs.clp.in_sequence) break;
       report_error(rs, compose("%s invalid inside %s...%s.", {"DOS", "CLP", "ENDCLP"}));
     } else if (word == "INC") {
-      if (!needs) needs = include_line_newer(rs, object_stamp);
+      std::string newer;
+      if (!needs && include_line_newer(rs, object_stamp, newer)) {
+        needs = true;
+        cause = "the include file " + newer + " is newer than the object " + object_name;
+      }
     } else {
       std::string text = compose("Invalid command.  Expecting %s, ", {"INC"});
       if (!rs.clp.in_sequence) text += "DOS, ";
@@ -225,12 +243,18 @@ NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view li
     ++rs.clp.member_count;
   }
 
-  if (check_up_to_date(rs, source.stamp, parts.base)) {
+  std::string cause;
+  if (check_up_to_date(rs, source.stamp, parts.base, cause)) {
     rs.planner.compile_needed = true;
-    if (rs.clp.in_sequence)
+    const std::string source_name = source.found_dir + parts.base + extension;
+    if (rs.clp.in_sequence) {
       rs.clp.group_needs_compile = true;
-    else
+      if (rs.run.explain && rs.planner.group_cause.empty())
+        rs.planner.group_cause = rs.flags.force_compile ? cause : "for its member " + source_name + ", " + cause;
+    } else {
+      if (rs.run.explain) rs.planner.compile_causes.push_back(source_name + " is compiled: " + cause + ".");
       compile_step(rs, source.found_dir, parts.base, extension);
+    }
   }
   if (!rs.clp.in_sequence) write_object_entry(rs, parts.base, false, ".OBJ");
   if (rs.planner.source_count == 1) rs.planner.first_object_name = rs.clp.in_sequence ? rs.clp.name : parts.base;

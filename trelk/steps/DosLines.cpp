@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/DosPath.h"
 #include "platform/TextReader.h"
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/RunState.h"
@@ -80,6 +81,18 @@ void append_member_list(RunState& rs, platform::TextReader& list, const FileOpti
   }
 }
 
+// A DOS line that starts a batch file by name hands the batch file over to
+// it for good: DOS never comes back, and the lines behind it never run.
+void warn_if_batch_without_call(RunState& rs, std::string_view text) {
+  const std::string_view program = text.substr(0, text.find_first_of(" <>|"));
+  if (program.size() < 5) return;
+  std::string upper(program);
+  for (char& c : upper) c = platform::dos_upper(c);
+  if (!upper.ends_with(".BAT")) return;
+  emit_warning(rs, std::string(program) + " is started without CALL: the batch file goes on in it and never comes back, "
+                   "so nothing after this line runs; write CALL " + std::string(program) + ".");
+}
+
 }  // namespace
 
 void write_dos_line(RunState& rs) {
@@ -92,6 +105,7 @@ void write_dos_line(RunState& rs) {
     return;
   }
   if (!rs.run.batch_stream) return;
+  warn_if_batch_without_call(rs, text);
   rs.run.batch_stream->write(text);
   if (rs.macro.force_redirect || (rs.flags.redirect_compile && !rs.macro.suppress_redirect))
     rs.run.batch_stream->write(" >>.\\TRELK.OUT");
