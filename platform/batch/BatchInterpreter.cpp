@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/JobCount.h"
+#include "platform/batch/HostIo.h"
 #include "platform/batch/Session.h"
 
 namespace platform {
@@ -21,6 +22,8 @@ int run_builtin_interpreter(HostPaths& paths, std::string_view text, const Compi
   batch::Session session(paths);
   int jobs = jobs_from_environment();
   session.use_steps(steps, jobs > 1 ? batch::make_parallel_steps(jobs) : batch::make_serial_steps());
+  // Through a pipe or into a file the console stays byte for byte as it was.
+  session.show_progress(batch::output_is_terminal());
   return session.run_text(text);
 }
 

@@ -78,6 +78,9 @@ std::optional<std::vector<std::string>> directory_names(const std::string& host_
 // which knows a program by its extension alone.
 bool is_host_program(const std::string& host_path);
 
+// Whether the process's standard output is a terminal (not a pipe or a file).
+bool output_is_terminal();
+
 // Whether two names stand for the same existing file or directory.
 bool same_file(const std::string& a, const std::string& b);
 

@@ -15,6 +15,7 @@
 #include "platform/batch/LineText.h"
 #include "platform/batch/ProgramSearch.h"
 #include "platform/batch/StepCapture.h"
+#include "platform/batch/StepProgress.h"
 
 namespace platform::batch {
 
@@ -214,6 +215,7 @@ void Session::run_batch(const std::string& host_path, std::vector<std::string> p
   ++call_depth_;
   // The compile steps belong to the batch file that text named, not to one it calls or chains to.
   bool has_steps = call_depth_ == 1 && step_runner_ != nullptr && !steps_.empty();
+  if (has_steps && progress_) number_step_banners(frame.lines, steps_);
   while (!end_all_ && interrupt_signal() == 0) {  // an interrupt ends every batch file
     if (chain_pending_) {
       has_steps = false;
@@ -350,12 +352,25 @@ void Session::run_simple(std::string_view command) {
   (this->*d.command->run)(d.rest);
 }
 
+void Session::tell(const std::string& text) {
+  const std::string line = text + "\n";
+  if (err_sink_ != nullptr) {
+    err_sink_->append(line);
+    return;
+  }
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 void Session::run_program(const std::string& word, std::string_view rest, bool is_call) {
   auto found = find_program(paths_, word, env_);
   if (!found) {
     // Unlike COMMAND.COM, a missing program counts as failed: every
     // "If ERRORLEVEL n" holds, so a missing compiler stops the link.
     out_.line("Bad command or file name");
+    // COMMAND.COM's line names nothing, and may go into a redirection: the
+    // name is said beside the console, where it is seen.
+    tell("[TRELK] " + word + ": no such program along PATH");
     errorlevel_ = 255;
     return;
   }

@@ -46,6 +46,8 @@ class Session {
   // The compile steps of the batch file that text names, and how to run
   // them; without this every line runs in turn.
   void use_steps(CompileSteps steps, std::unique_ptr<StepRunner> runner);
+  // Shows "[k/N]" in the banner of each of those steps (for a terminal).
+  void show_progress(bool on) { progress_ = on; }
 
   // For the step runners: runs one line of the current batch file as the
   // batch loop does; whether the batch file has ended (Exit, a chain to
@@ -98,6 +100,9 @@ class Session {
   void run_simple(std::string_view command);
   bool open_redirections(const Redirections& r);
   void run_program(const std::string& word, std::string_view rest, bool is_call);
+  // A line of TRELK's own on standard error, after what standard output
+  // holds; held with the step's output while it runs beside others.
+  void tell(const std::string& text);
   bool ended() const { return end_all_ || chain_pending_ || jumped_; }
   // The steps that start at a line, one right behind the other.
   std::vector<StepLines> steps_from(std::size_t line, std::size_t line_count) const;
@@ -139,6 +144,7 @@ class Session {
   ProgramWait* wait_ = &plain_wait_;
   CompileSteps steps_;                  // of the batch file that text names
   std::unique_ptr<StepRunner> step_runner_;
+  bool progress_ = false;               // the steps' banners numbered
   int null_in_fd_ = -1;                 // a step's NUL input for its programs, or -1
   int in_fd_ = -1;           // redirected standard input, or -1
   std::unique_ptr<StartDirectory> start_dir_;  // the directory to return to when the run ends, or none (a step)

@@ -79,6 +79,8 @@ std::optional<std::vector<std::string>> directory_names(const std::string& host_
 
 bool is_host_program(const std::string& host_path) { return ::access(host_path.c_str(), X_OK) == 0; }
 
+bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa{}, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&

@@ -131,6 +131,8 @@ std::optional<std::vector<std::string>> directory_names(const std::string& host_
 
 bool is_host_program(const std::string&) { return false; }
 
+bool output_is_terminal() { return ::_isatty(1) != 0; }
+
 bool same_file(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION ia, ib;
   return file_identity(a, ia) && file_identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
