@@ -8,8 +8,9 @@ packages=(cmake g++ make libgtest-dev)
 [ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(gcc)
 # The distcc recipe of examples/hello-c is built by its test through a distccd on 127.0.0.1.
 [ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(distcc)
-# The Debian package: no GoogleTest; dpkg-shlibdeps and file find its dependencies; man reads its pages.
-[ "${1:-}" = "--package" ] && packages=(cmake g++ make dpkg-dev file man-db)
+# The Debian package: no GoogleTest; dpkg-shlibdeps and file find its dependencies; man reads its
+# pages; lintian checks the package.
+[ "${1:-}" = "--package" ] && packages=(cmake g++ make dpkg-dev file man-db lintian)
 # The Windows cross build and its tests under Wine (tools/wine-test.sh); the GoogleTest sources come with libgtest-dev.
 if [ "${1:-}" = "--windows" ]; then packages+=(g++-mingw-w64-x86-64-posix wine wine64); fi
 # The fuzz targets (fuzz/run.sh) need clang and its libFuzzer and sanitizer runtimes.

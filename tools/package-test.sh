@@ -20,7 +20,15 @@ step cmake --build "$dir" -j"$(nproc)"
 deb=$(ls "$dir"/trelk_*.deb)
 version=$(sed -n 's/^project(trelk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 echo "package: $deb"
-dpkg-deb --field "$deb" Package Version Depends | sed "s/^/  /"
+dpkg-deb --field "$deb" Package Version Depends Recommends | sed "s/^/  /"
+
+fail() { echo "package test: $*" >&2; exit 1; }
+dpkg-deb --field "$deb" Recommends | grep -qw dosbox || fail "the package does not recommend dosbox"
+# Lintian's errors fail the test; its warnings and notes are shown.
+lintian_log=$top/$dir/lintian.log
+lintian --tag-display-limit 0 "$deb" >"$lintian_log" 2>&1 || true
+sed 's/^/  lintian: /' "$lintian_log" | grep -v 'running with root privileges' || true
+if grep -q '^E: ' "$lintian_log"; then fail "lintian reports errors on $(basename "$deb")"; fi
 
 scratch=$(mktemp -d)
 installed=no
@@ -41,11 +49,16 @@ else
   dpkg -s trelk | grep -q '^Status: install ok installed'
 fi
 
-fail() { echo "package test: $*" >&2; exit 1; }
 for f in bin/trelk bin/trelkcon share/man/man1/trelk.1.gz share/man/man1/trelkcon.1.gz \
-         share/doc/trelk/README.md share/doc/trelk/interpreter.md share/doc/trelk/examples/hello-c/HELLO.TKL; do
+         share/doc/trelk/README.md share/doc/trelk/interpreter.md share/doc/trelk/command-file.md \
+         share/doc/trelk/copyright share/doc/trelk/changelog.Debian.gz share/doc/trelk/examples/hello-c/HELLO.TKL; do
   [ -e "$prefix/$f" ] || fail "not installed: $prefix/$f"
 done
+# The installed README is about what is installed: no source tree, no build directory.
+if grep -nE '(^|[^.a-z])(tools|build|tests)/' "$prefix/share/doc/trelk/README.md"; then
+  fail "the installed README names files that are not installed"
+fi
+[ ! -e "$prefix/share/doc/trelk/code-map.md" ] || fail "the map of the source code is installed without the code"
 
 cd "$scratch"
 "$prefix/bin/trelk" '/?' | grep -q -- '-- TRELK COMMAND LINE SYNTAX --' || fail "trelk '/?' shows no usage page"
