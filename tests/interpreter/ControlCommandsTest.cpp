@@ -84,6 +84,7 @@ TEST(ControlCommandsTest, SingleWordSettings) {
   run_cases({
       {"OBJDIR upper-cased", {"objdir obj\\x"}, objdir, "OBJ\\X", "", ""},
       {"OBJDIR takes the first word only", {"OBJDIR   OBJ  more"}, objdir, "OBJ", "", ""},
+      {"OBJDIR in quotes holds blanks", {"OBJDIR \"C:\\Build Out\"  more"}, objdir, "C:\\BUILD OUT", "", ""},
       {"OBJDIR twice keeps the first",
        {"OBJDIR OBJ", "OBJDIR OTHER"}, objdir, "OBJ",
        "CMD.TKL(2): OBJDIR command already found.\n", ""},
@@ -144,6 +145,11 @@ TEST(ControlCommandsTest, PathLists) {
        {"LPATH " + d200, "LPATH +" + e52, "LPATH +X"}, lpath, d200 + ";" + e52 + ";",
        "CMD.TKL(3): Combined length of LPATH path exceeds 254 characters.\n", ""},
       {"the first word only", {"IPATH C:\\INC D:\\X"}, ipath, "C:\\INC", "", ""},
+      // Quotes hold blanks, around the list, an element or the added part.
+      {"a quoted list", {"IPATH \"C:\\My Inc;D:\\X\" rest"}, ipath, "C:\\MY INC;D:\\X", "", ""},
+      {"a quoted element", {"FPATH \"C:\\Shared Code\\src\";D:\\X"}, fpath, "C:\\SHARED CODE\\SRC;D:\\X", "", ""},
+      {"a quoted addition", {"LPATH A", "LPATH +\"C:\\Program Files\\Lib\"", "LPATH \"+D:\\X Y\""}, lpath,
+       "A;C:\\PROGRAM FILES\\LIB;D:\\X Y", "", ""},
   });
 }
 
@@ -214,11 +220,12 @@ TEST(ControlCommandsTest, LinkerTakesCommandNameAndMacroNotes) {
 TEST(ControlCommandsTest, ObjAltEntriesInCommandOrder) {
   ControlRun run;
   run.lines({"OBJALT OBJ2 C:\\SRC2", "OBJALT OBJ3", "objalt   obj4    d:\\x   extra", "OBJALT OBJ5   ",
-             "OBJALT"});
+             "OBJALT", "OBJALT \"Obj 6\" \"C:\\Shared Code\" extra"});
   std::vector<std::string> entries;
   for (const trelk::ObjAltEntry& e : run.rs.control.objalt_list)
     entries.push_back(e.object_dir + "|" + e.source_dir + (e.used_in_clp ? "|used" : ""));
-  EXPECT_EQ(entries, (std::vector<std::string>{"OBJ2|C:\\SRC2\\", "OBJ3|", "OBJ4|D:\\X\\", "OBJ5|", "|"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"OBJ2|C:\\SRC2\\", "OBJ3|", "OBJ4|D:\\X\\", "OBJ5|", "|",
+                                                "OBJ 6|C:\\SHARED CODE\\"}));
   EXPECT_EQ(run.os.console, "");
 }
 

@@ -154,6 +154,11 @@ TEST(FileLocatorTest, NextListName) {
       {"FILE ,B", 5, "", true, 6},
       {"FILE A,", 5, "A", true, 7},
       {"FILE A", 6, "", false, 0},
+      // Quotes hold blanks and commas and are dropped.
+      {"FILE \"C:\\MY CODE\\A\" B", 5, "C:\\MY CODE\\A", false, 0},
+      {"FILE \"A,B\",C", 5, "A,B", true, 11},
+      {"FILE C:\\\"MY CODE\"\\A,B", 5, "C:\\MY CODE\\A", true, 20},
+      {"FILE \"A B", 5, "A B", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " @" + std::to_string(c.cursor));

@@ -8,6 +8,7 @@
 #include "trelk/core/Flags.h"
 #include "trelk/core/RunState.h"
 #include "trelk/core/LineReader.h"
+#include "trelk/core/NameList.h"
 #include "trelk/planner/ControlPhase.h"
 #include "trelk/planner/LinkFile.h"
 
@@ -39,6 +40,15 @@ std::string_view first_word_as_written(RunState& rs) {
   return raw.substr(rs.line.arg_cursor, end - rs.line.arg_cursor);
 }
 
+// The first name at arg_cursor, upper case: a word in which double quotes
+// may hold blanks, the quotes dropped; records the cut in arg_end.
+std::string first_name(RunState& rs) {
+  std::size_t end = 0;
+  std::string name = cut_quoted_word(rs.line.buffer, rs.line.arg_cursor, end);
+  rs.line.arg_end = end < rs.line.buffer.size() ? end : NO_POSITION;
+  return name;
+}
+
 // The rest of the line from arg_cursor in the given copy of it.
 std::string_view rest_of(std::string_view line, std::size_t cursor) {
   return cursor < line.size() ? line.substr(cursor) : std::string_view();
@@ -55,7 +65,7 @@ void set_extension(RunState& rs, std::string& field, bool& seen, std::string_vie
 // OBJDIR and LDIR: one directory word.
 void set_directory(RunState& rs, std::string& field, bool& seen) {
   if (!begin(rs, &seen, true)) return;
-  field = first_word(rs).substr(0, MAX_TEXT);
+  field = first_name(rs).substr(0, MAX_TEXT);
   seen = true;
 }
 
@@ -116,10 +126,10 @@ void handle_objdir(RunState& rs) { set_directory(rs, rs.control.objdir, rs.contr
 void handle_objalt(RunState& rs) {
   if (!begin(rs, nullptr, true)) return;
   ObjAltEntry entry;
-  entry.object_dir = first_word(rs).substr(0, MAX_TEXT);
+  entry.object_dir = first_name(rs).substr(0, MAX_TEXT);
   if (rs.line.arg_end != NO_POSITION) {
     rs.line.arg_cursor = skip_blanks(rs, rs.line.arg_end + 1);
-    std::string_view second = first_word(rs);
+    std::string second = first_name(rs);
     // Blanks behind the first word are no second argument.
     if (!second.empty()) {
       entry.source_dir = second.substr(0, MAX_TEXT - 1);
@@ -142,7 +152,9 @@ void handle_ldir(RunState& rs) { set_directory(rs, rs.control.ldir, rs.control.l
 
 void set_path_list(RunState& rs, std::string& list) {
   if (!begin(rs, nullptr, true)) return;
-  std::string_view word = first_word(rs);
+  // The quotes are gone before the "+" is looked at: +"C:\A B" adds, and so does "+C:\A B".
+  const std::string name = first_name(rs);
+  std::string_view word = name;
   if (word.empty() || word.front() != '+') {
     list = word.substr(0, MAX_TEXT);
     return;

@@ -7,6 +7,7 @@
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/RunState.h"
 #include "trelk/core/LineReader.h"
+#include "trelk/core/QuotedPath.h"
 #include "trelk/planner/ControlPhase.h"
 #include "trelk/planner/FileLocator.h"
 
@@ -78,7 +79,7 @@ void one_library(RunState& rs, const NameParts& parts, const std::string& word) 
     head = "SEARCH ";
   else if (word == "ALLOCATE")
     head = rs.planner.linker_kind == LINKER_KIND_BLINKER ? "ALLOCATE " : "SEARCH ";
-  write_link_text(rs, std::string(head) + path + "\n");
+  write_link_text(rs, std::string(head) + quote_if_blank(path) + "\n");
 }
 
 }  // namespace
@@ -94,12 +95,14 @@ void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
   if (!script && !rs.link.first_entry) entry = "+\n";
   if (script) entry += "FILE ";
   const std::string& dir = current_object_dir(rs);
+  std::string path;
   if (!has_directory && !dir.empty()) {
-    entry += dir;
-    entry += '\\';
+    path += dir;
+    path += '\\';
   }
-  entry.append(name);
-  entry.append(extension);
+  path.append(name);
+  path.append(extension);
+  entry += quote_if_blank(path);
   if (script) entry += '\n';
   write_link_text(rs, entry);
   rs.link.first_entry = false;
@@ -134,7 +137,7 @@ void finish_link_file(RunState& rs) {
   tail += rs.control.linkmap_text + "\n";
   for (std::size_t i = 0; i < rs.link.library_list.size(); ++i) {
     if (i != 0) tail += "+\n";
-    tail += rs.link.library_list[i].path;
+    tail += quote_if_blank(rs.link.library_list[i].path);
   }
   tail += "\n";
   write_link_text(rs, tail);

@@ -9,6 +9,7 @@
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/RunState.h"
 #include "trelk/core/LineReader.h"
+#include "trelk/core/QuotedPath.h"
 #include "trelk/planner/ControlPhase.h"
 #include "trelk/planner/FileLocator.h"
 #include "trelk/planner/LinkFile.h"
@@ -222,7 +223,7 @@ NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view li
       report_error(rs, "Internal error: Allocation error.");
     }
     if (rs.run.batch_stream) {
-      rs.run.batch_stream->write("Copy " + source.found_dir + parts.base + extension + " .\\" +
+      rs.run.batch_stream->write("Copy " + quote_if_blank(source.found_dir + parts.base + extension) + " .\\" +
                              parts.base + extension + " >NUL:\n");
     }
     if (rs.line.block_form) skip_block(rs, SkipQuiet::DOS_AND_INC);

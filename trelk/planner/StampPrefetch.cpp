@@ -11,6 +11,7 @@
 #include "platform/DosPath.h"
 #include "platform/StampBatch.h"
 #include "trelk/core/Limits.h"
+#include "trelk/core/NameList.h"
 #include "trelk/core/NameParts.h"
 #include "trelk/core/RunState.h"
 
@@ -81,7 +82,7 @@ void prefetch_stamps(RunState& rs) {
   // A name named twice costs the platform only a lookup: only include
   // names, each named by many sources, are passed once.
   auto add = [&](std::size_t b, std::string file) { batches[b].names.push_back(std::move(file)); };
-  std::unordered_set<std::string_view> includes_seen;
+  std::unordered_set<std::string> includes_seen;
   const std::size_t objects = batch('O', object_dir, nullptr);
 
   std::string_view rest(text);
@@ -99,14 +100,16 @@ void prefetch_stamps(RunState& rs) {
     word = platform::dos_upper(line.substr(start, i - start));
     Names kind = names_of(word);
     if (kind == Names::none) continue;
-    // The names: comma-separated, the last one ending at a blank.
+    // The names, cut as the commands cut them (quotes hold blanks and commas).
     std::string_view list = line.substr(i);
-    while (!list.empty()) {
-      while (!list.empty() && is_blank(list.front())) list.remove_prefix(1);
-      std::size_t comma = list.find(',');
-      std::string_view name = list.substr(0, comma);
-      list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
-      if (comma == std::string_view::npos) name = name.substr(0, name.find_first_of(" \t"));
+    std::size_t cursor = 0;
+    bool more = true;
+    while (more && cursor < list.size()) {
+      while (cursor < list.size() && is_blank(list[cursor])) ++cursor;
+      if (cursor >= list.size()) break;
+      std::size_t next = 0;
+      std::string name = next_list_name(list, cursor, more, next);
+      cursor = next;
       if (name.empty()) continue;
       if (kind == Names::include && !includes_seen.insert(name).second) continue;
       NameParts parts = split_name(name);

@@ -6,6 +6,7 @@
 #include "trelk/core/RunState.h"
 #include "trelk/core/LineReader.h"
 #include "trelk/core/ObjectDirectory.h"
+#include "trelk/core/QuotedPath.h"
 #include "trelk/core/SpacerLine.h"
 #include "trelk/steps/ErrorMarker.h"
 
@@ -30,24 +31,24 @@ void clipper_step(RunState& rs) {
   if (group)
     text += "Clipper @" + name + " ";
   else
-    text += "Clipper " + rs.step.dir + name + " -m ";
+    text += "Clipper " + quote_if_blank(rs.step.dir + name) + " -m ";
   if (syntax) text += "-s ";
   if (!rs.flags.line_numbers) text += "-l ";
   if (rs.flags.assume_memvars) text += "-v ";
   if (rs.flags.quiet && rs.planner.clipper_accepts_q) text += "-q ";
   const bool places_object = rs.planner.clipper_accepts_o && !object_dir.empty();
-  if (places_object && !syntax) text += "-o" + object_dir + " ";
+  if (places_object && !syntax) text += "-o" + quote_if_blank(object_dir) + " ";
   if (rs.control.cliptemp_seen && rs.planner.clipper_accepts_t) text += "-t" + rs.control.cliptemp_drive + " ";
   text += rs.flags.redirect_compile ? ">>.\\TRELK.OUT\n" : "\n";
 
   if (!syntax) {
     text += "If ERRORLEVEL 1 " + std::string(error_marker_command(rs)) + "\n";
-    text += "If ERRORLEVEL 1 Erase " + (places_object ? object_dir : std::string(".")) + "\\" +
-            name + ".OBJ >NUL:\n";
+    text += "If ERRORLEVEL 1 Erase " +
+            quote_if_blank((places_object ? object_dir : std::string(".")) + "\\" + name + ".OBJ") + " >NUL:\n";
     // A Clipper that cannot place its object makes it here; move it over.
     if (!object_dir.empty() && !rs.planner.clipper_accepts_o) {
       rs.step.objects.push_back({rs.step.step_count, ".\\" + name + ".OBJ"});
-      text += "If Exist .\\" + name + ".OBJ Copy .\\" + name + ".OBJ " + object_dir + " >NUL:\n";
+      text += "If Exist .\\" + name + ".OBJ Copy .\\" + name + ".OBJ " + quote_if_blank(object_dir) + " >NUL:\n";
       text += "If Exist .\\" + name + ".OBJ Erase .\\" + name + ".OBJ >NUL:\n";
     }
   }

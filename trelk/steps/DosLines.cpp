@@ -71,13 +71,15 @@ void append_member_list(RunState& rs, platform::TextReader& list, const FileOpti
     if (!first) append_macro_value(rs.macro, std::string_view(&opt.separator, 1));
     first = false;
     NameParts member = split_name(line);
+    std::string entry;
     if (!opt.letter_seen) {
-      append_macro_value(rs.macro, member.drive + member.directory + member.base + member.extension);
-      continue;
+      entry = member.drive + member.directory + member.base + member.extension;
+    } else {
+      if (opt.want_path) entry += member.drive + member.directory;
+      if (opt.want_name) entry += member.base;
+      if (opt.want_ext) entry += opt.want_seq_ext ? seq_ext : member.extension;
     }
-    if (opt.want_path) append_macro_value(rs.macro, member.drive + member.directory);
-    if (opt.want_name) append_macro_value(rs.macro, member.base);
-    if (opt.want_ext) append_macro_value(rs.macro, opt.want_seq_ext ? seq_ext : member.extension);
+    append_macro_value(rs.macro, path_for_line(rs, entry));
   }
 }
 
@@ -227,6 +229,8 @@ void evaluate_file_macro(RunState& rs) {
     append_macro_value(rs.macro, parts.name);
     append_macro_value(rs.macro, parts.ext);
   }
+  // The single form is one name, however its parts were chosen.
+  if (!rs.macro.failed) rs.macro.value = path_for_line(rs, rs.macro.value);
 }
 
 }  // namespace trelk

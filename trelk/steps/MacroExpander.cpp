@@ -121,6 +121,7 @@ void evaluate_output_macro(RunState& rs) {
     append_macro_value(rs.macro, parts.base);
     append_macro_value(rs.macro, parts.extension);
   }
+  rs.macro.value = path_for_line(rs, rs.macro.value);
 }
 
 // " -x" when the condition holds, else empty: the C macros' switches.
@@ -137,7 +138,7 @@ bool two_letter_value(const RunState& rs, int kind, int letter, std::string& val
         case 'L': value = switch_if(rs.flags.line_numbers, " -l"); return true;
         case 'O':
           value = switch_if(rs.planner.clipper_accepts_o && !object_dir.empty() && !rs.flags.syntax_only,
-                            " -o" + object_dir);
+                            " -o" + path_for_line(rs, object_dir));
           return true;
         case 'Q': value = switch_if(rs.flags.quiet, " -q"); return true;
         case 'S': value = switch_if(rs.flags.syntax_only, " -s"); return true;
@@ -209,6 +210,7 @@ void evaluate_two_letter_macro(RunState& rs, int kind) {
     ++rs.macro.cursor;
     if (!rs.macro.value.empty()) append_macro_value(rs.macro, "\\");
   }
+  if (kind == 'D') rs.macro.value = path_for_line(rs, rs.macro.value);
 }
 
 // Evaluates the macro at macro.cursor into macro.value.

@@ -3,8 +3,12 @@
 #include <climits>
 #include <string_view>
 
+#include <algorithm>
+#include <string>
+
 #include "trelk/core/RunState.h"
 #include "trelk/core/MacroExpansion.h"
+#include "trelk/core/QuotedPath.h"
 
 namespace trelk {
 
@@ -26,6 +30,16 @@ inline void append_macro_value(MacroState& macro, std::string_view text) {
   if (macro.value.size() >= MAX_LINE) return;
   std::size_t room = MAX_LINE - macro.value.size();
   macro.value.append(text.substr(0, room));
+}
+
+// A path a macro gives, as a DOS line takes it: quoted when it holds a blank,
+// unless the line already has it inside quotes of its own ("$F$"). Other
+// lines (FPATH $PF$;X, OBJDIR $DO$) take it unquoted, as they always did.
+inline std::string path_for_line(const RunState& rs, std::string_view path) {
+  const std::string& out = rs.macro.expanded_line;
+  const bool inside_quotes = std::count(out.begin(), out.end(), '"') % 2 != 0;
+  if (rs.line.command_word != "DOS" || inside_quotes) return std::string(path);
+  return quote_if_blank(path);
 }
 
 // Parses up to 254 digits at the cursor into n (1 when there are none).
