@@ -23,8 +23,8 @@ bool is_switch(std::string_view word) {
 
 std::vector<std::string> words_without_switches(std::string_view text) {
   std::vector<std::string> out;
-  for (std::string& w : split_words(text))
-    if (!is_switch(w)) out.push_back(std::move(w));
+  for (std::string& w : split_arguments(text))
+    if (!w.empty() && !is_switch(w)) out.push_back(std::move(w));
   return out;
 }
 
@@ -73,8 +73,6 @@ bool ends_with_separator(std::string_view pattern) {
 
 void Session::cmd_copy(std::string_view rest) {
   // Sources joined by "+" are combined into one file; the last word is the target.
-  std::string joined;
-  for (const std::string& w : words_without_switches(rest)) joined += w + " ";
   std::vector<std::string> items;
   std::vector<bool> joins;  // joins[i]: item i was joined to the one before it by "+"
   bool pending_plus = false;
@@ -86,17 +84,19 @@ void Session::cmd_copy(std::string_view rest) {
     current.clear();
     pending_plus = false;
   };
-  for (char c : joined) {
-    if (c == '+') {
-      flush_item();
-      pending_plus = true;
-    } else if (is_blank(c)) {
-      flush_item();
-    } else {
-      current.push_back(c);
+  // Words end items; a "+" inside or between words joins them. A quoted
+  // name keeps its blanks.
+  for (const std::string& w : words_without_switches(rest)) {
+    for (char c : w) {
+      if (c == '+') {
+        flush_item();
+        pending_plus = true;
+      } else {
+        current.push_back(c);
+      }
     }
+    flush_item();
   }
-  flush_item();
   if (items.empty()) {
     out_.line("Required parameter missing");
     return;
@@ -273,7 +273,7 @@ void Session::cmd_type(std::string_view rest) {
 }
 
 void Session::cmd_rename(std::string_view rest) {
-  std::vector<std::string> words = split_words(rest);
+  std::vector<std::string> words = split_arguments(rest);
   if (words.size() < 2) {
     out_.line("Required parameter missing");
     return;
@@ -312,7 +312,7 @@ void Session::cmd_cd(std::string_view rest) {
     out_.line(prompt().substr(0, prompt().size() - 1));
     return;
   }
-  auto dir = resolve_directory(paths_, first_word(arg).word);
+  auto dir = resolve_directory(paths_, first_argument(arg).word);
   if (!dir || !change_directory(*dir)) {
     out_.line("Invalid directory");
     return;
@@ -321,7 +321,7 @@ void Session::cmd_cd(std::string_view rest) {
 }
 
 void Session::cmd_md(std::string_view rest) {
-  std::string arg = first_word(rest).word;
+  std::string arg = first_argument(rest).word;
   if (arg.empty()) {
     out_.line("Required parameter missing");
     return;
@@ -335,7 +335,7 @@ void Session::cmd_md(std::string_view rest) {
 }
 
 void Session::cmd_rd(std::string_view rest) {
-  std::string arg = first_word(rest).word;
+  std::string arg = first_argument(rest).word;
   if (arg.empty()) {
     out_.line("Required parameter missing");
     return;

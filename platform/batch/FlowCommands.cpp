@@ -79,7 +79,9 @@ void Session::cmd_if(std::string_view rest) {
     holds = digits.size() <= 3 && (digits.empty() || std::stoi(digits) <= errorlevel_);
     text = probe;
   } else if (keyword == "EXIST") {
-    std::string name = take_word(probe);
+    WordAndRest quoted = first_argument(probe);
+    probe = quoted.rest;
+    std::string name = quoted.word;
     if (name.empty()) {
       out_.line("Syntax error");
       return;

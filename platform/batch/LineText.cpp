@@ -50,6 +50,34 @@ WordAndRest first_word(std::string_view text) {
   return {std::string(text.substr(0, end)), text.substr(end)};
 }
 
+WordAndRest first_argument(std::string_view text) {
+  text = trim_left(text);
+  std::string word;
+  bool quoted = false;
+  std::size_t end = 0;
+  for (; end < text.size(); ++end) {
+    char c = text[end];
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted && is_blank(c))
+      break;
+    else
+      word.push_back(c);
+  }
+  return {std::move(word), text.substr(end)};
+}
+
+std::vector<std::string> split_arguments(std::string_view text) {
+  std::vector<std::string> words;
+  for (text = trim_left(text); !text.empty(); text = trim_left(text)) {
+    WordAndRest w = first_argument(text);
+    // "" is an empty argument, as the C runtime passes it.
+    words.push_back(std::move(w.word));
+    text = w.rest;
+  }
+  return words;
+}
+
 std::string expand_percents(std::string_view line, const std::vector<std::string>& params,
                             const Environment& env) {
   std::string out;

@@ -25,6 +25,15 @@ struct WordAndRest {
 };
 WordAndRest first_word(std::string_view text);
 
+// The words of a text as cmd.exe and the C runtime take file names and
+// arguments: a blank inside double quotes does not split, and the quotes
+// are not part of the word ("C:\My Code\MAIN" is one word, C:\My Code\MAIN).
+// TRELK quotes every path with a blank it writes; DOS never had quotes, so a
+// line without them splits as before.
+std::vector<std::string> split_arguments(std::string_view text);
+// The first such word of a text and what follows it (not trimmed).
+WordAndRest first_argument(std::string_view text);
+
 // Expands a batch line the way COMMAND.COM does before anything else: "%%"
 // is a percent sign, "%0" to "%9" the batch parameters, "%NAME%" the
 // variable's value (empty when unset); a "%" with no partner is dropped.

@@ -131,7 +131,7 @@ bool Session::simple_may_run_beside(std::string_view command, int depth) {
   if (depth > MAX_IF_NESTING) return false;
   Dispatch d = find_internal(command);
   if (d.command == nullptr) {
-    std::string word = first_word(split_redirections(command).command).word;
+    std::string word = first_argument(split_redirections(command).command).word;
     auto found = find_program(paths_, word, env_);
     return !found || !found->is_batch;  // a batch file would replace or call into this one
   }
@@ -165,7 +165,7 @@ int Session::run_text(std::string_view text) {
   std::fflush(stdout);
   Dispatch d = find_internal(text);
   if (d.command == nullptr) {
-    std::string word = first_word(split_redirections(text).command).word;
+    std::string word = first_argument(split_redirections(text).command).word;
     if (!find_program(paths_, word, env_)) return -1;
   }
   run_command_line(text);
@@ -345,7 +345,7 @@ void Session::run_simple(std::string_view command) {
   if (command.empty()) return;
   Dispatch d = find_internal(command);
   if (d.command == nullptr) {
-    WordAndRest w = first_word(command);
+    WordAndRest w = first_argument(command);
     run_program(w.word, w.rest, false);
     return;
   }
@@ -392,7 +392,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
     return;
   }
   std::vector<std::string> arguments;
-  for (const std::string& a : split_words(rest)) arguments.push_back(host_argument(paths_, a));
+  for (const std::string& a : split_arguments(rest)) arguments.push_back(host_argument(paths_, a));
   ProgramStreams streams;
   streams.in_fd = in_fd_;
   ProgramCapture capture(out_, err_sink_, streams);

@@ -222,6 +222,16 @@ const BatchCase CASES[] = {
      "@Echo off\nCall PROG\nCall tool 1\nbin\\TOOL 0 via dir\n", "from bat\nlocal tool\ntool:via dir\n", 0,
      {{"prog.bat", "@Echo from bat\r\n"}, {"prog", "#!/bin/sh\necho from host\n"},
       {"TOOL.BAT", "@Echo local tool\r\n"}}},
+    // Paths with blanks come quoted, as cmd.exe takes them: one name each, without the quotes.
+    {"QuotedNamesHoldBlanks", {{"my dir/A.TXT", "a"}, {"Out Dir/", ""}},
+     "@Echo off\nCopy \"My Dir\\A.TXT\" \"out dir\\B.TXT\" >NUL\nIf Exist \"my dir\\a.txt\" Echo found\n"
+     "Type \"Out Dir\\B.TXT\"\nargs \"My Dir\\A.TXT\" \"two words\" plain \"\"\nMd \"New Dir\"\n"
+     "Copy \"My Dir\\A.TXT\"+\"Out Dir\\B.TXT\" \"New Dir\\C.TXT\" >NUL\nCopy \"Out Dir\\B.TXT\" \"New Dir\\\\\" >NUL\n"
+     "Erase \"My Dir\\A.TXT\"\n"
+     "\"bin\\tool\" 0 quoted\n",
+     "found\na[my dir/A.TXT][two words][plain][]\ntool:quoted\n", 0,
+     {{"my dir/", ""}, {"Out Dir/", ""}, {"Out Dir/B.TXT", "a"}, {"New Dir/", ""}, {"New Dir/C.TXT", "aa"},
+      {"New Dir/B.TXT", "a"}}},
     {"ArgumentsInHostSpelling", {{"Main.c", ""}, {"obj/", ""}},
      "@Echo off\nargs MAIN.C OBJ\\NEW.O a\\b -x C:\\nodrive @RESP.LNK\n",
      "[Main.c][obj/NEW.O][a/b][-x][C:/nodrive][@RESP.LNK]\n", 0, {{"Main.c", ""}, {"obj/", ""}}},
