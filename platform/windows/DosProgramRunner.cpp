@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/DosPath.h"
+#include "platform/windows/WideNames.h"
 #include "platform/batch/DosProgramRunner.h"
 #include "platform/batch/Output.h"
 
@@ -38,7 +39,7 @@ bool is_dos_program(const std::string& host_path) {
   if (ext != ".COM" && ext != ".EXE") return false;
   // A Windows program (a .COM may be one too) has "MZ", and at the offset
   // stored at 0x3C, "PE\0\0"; anything else is for DOS.
-  HANDLE file = ::CreateFileA(host_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE file = ::CreateFileW(windows::file_name(host_path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return true;
   char mz[2] = {};

@@ -12,13 +12,14 @@
 
 #include "platform/DosPath.h"
 #include "platform/OwnFileNames.h"
+#include "platform/windows/WideNames.h"
 
 namespace platform {
 
 std::optional<std::string> read_host_file(const std::string& host_path) {
   // Not inheritable (no security attributes): a program started meanwhile
   // gets no copy of the handle.
-  HANDLE file = ::CreateFileA(host_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE file = ::CreateFileW(windows::file_name(host_path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string data;
@@ -60,7 +61,7 @@ namespace {
 enum class Standing { none, file, link, other };
 
 Standing standing(const std::string& host_path) {
-  DWORD a = ::GetFileAttributesA(host_path.c_str());
+  DWORD a = ::GetFileAttributesW(windows::file_name(host_path).c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return Standing::none;
   if ((a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return Standing::other;
   if ((a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Standing::link;
@@ -84,7 +85,7 @@ int descriptor(HANDLE h, int flags) {
 // position, as O_APPEND makes it on POSIX. own_name: a link is not followed.
 HANDLE open_for_append(const std::string& host_path, bool own_name) {
   DWORD flags = FILE_ATTRIBUTE_NORMAL | (own_name ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  return ::CreateFileA(host_path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  return ::CreateFileW(windows::file_name(host_path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_ALWAYS, flags, nullptr);
 }
 
@@ -99,7 +100,7 @@ int create_fresh_host_file(const std::string& host_path, unsigned) {
       return -1;
     case Standing::file:
     case Standing::link:
-      if (!::DeleteFileA(host_path.c_str())) {
+      if (!::DeleteFileW(windows::file_name(host_path).c_str())) {
         errno = EACCES;
         return -1;
       }
@@ -109,7 +110,7 @@ int create_fresh_host_file(const std::string& host_path, unsigned) {
   }
   // CREATE_NEW: should anything take the name in between, this fails rather
   // than writing into what the other put there.
-  HANDLE h = ::CreateFileA(host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  HANDLE h = ::CreateFileW(windows::file_name(host_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   return descriptor(h, _O_WRONLY);
 }
@@ -117,7 +118,7 @@ int create_fresh_host_file(const std::string& host_path, unsigned) {
 int open_host_output(const std::string& host_path, bool append, unsigned mode) {
   if (!is_own_file_name(host_path)) {
     if (append) return descriptor(open_for_append(host_path, false), _O_WRONLY | _O_APPEND);
-    HANDLE h = ::CreateFileA(host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE h = ::CreateFileW(windows::file_name(host_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     return descriptor(h, _O_WRONLY);
   }
@@ -144,7 +145,7 @@ bool remove_partial_host_file(const std::string& host_path) {
     case Standing::none:
       return true;
     case Standing::file:
-      return ::DeleteFileA(host_path.c_str()) != 0;
+      return ::DeleteFileW(windows::file_name(host_path).c_str()) != 0;
     default:
       return false;
   }

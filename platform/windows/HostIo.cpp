@@ -12,11 +12,12 @@
 #include <string_view>
 
 #include "platform/DosPath.h"
+#include "platform/windows/WideNames.h"
 
 namespace platform::batch {
 
 int open_input(const std::string& host_path) {
-  return ::_open(host_path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  return ::_wopen(windows::file_name(host_path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 int open_null_input() { return ::_open("NUL", _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
@@ -25,12 +26,12 @@ bool close_descriptor(int fd) { return ::_close(fd) == 0; }
 
 int open_memory_file() {
   static std::atomic<unsigned> serial{0};
-  char dir[MAX_PATH + 1];
-  DWORD n = ::GetTempPathA(sizeof dir, dir);
+  wchar_t dir[MAX_PATH + 1];
+  DWORD n = ::GetTempPathW(MAX_PATH + 1, dir);
   if (n == 0 || n > MAX_PATH) return -1;
-  std::string path = std::string(dir) + "trelk-step-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                     std::to_string(++serial) + ".tmp";
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  std::wstring path = std::wstring(dir) + L"trelk-step-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                      std::to_wstring(++serial) + L".tmp";
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
@@ -57,13 +58,13 @@ std::string console_text(std::string program_output) {
 }
 
 std::string current_directory() {
-  std::string here(MAX_PATH, '\0');
+  std::wstring here(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = ::GetCurrentDirectoryA(static_cast<DWORD>(here.size()), here.data());
+    DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(here.size()), here.data());
     if (n == 0) return {};
     if (n < here.size()) {
       here.resize(n);
-      return here;
+      return windows::host_from_wide(here);
     }
     here.resize(n);
   }
@@ -81,7 +82,7 @@ bool StartDirectory::known() const { return !place_->name.empty(); }
 
 bool StartDirectory::go_back() {
   if (dos_upper(current_directory()) == dos_upper(place_->name)) return false;
-  ::SetCurrentDirectoryA(place_->name.c_str());
+  ::SetCurrentDirectoryW(windows::wide_host(place_->name).c_str());
   return true;
 }
 
@@ -90,7 +91,7 @@ namespace {
 // The volume and file index of an existing file or directory: what makes it
 // itself whatever the path that names it.
 bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE h = ::CreateFileW(windows::file_name(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = ::GetFileInformationByHandle(h, &info) != 0;
@@ -148,7 +149,7 @@ std::size_t root_length(const std::string& host_path) {
 
 bool source_attributes(const std::string& host_path, SourceAttributes& out) {
   WIN32_FILE_ATTRIBUTE_DATA source;
-  if (!::GetFileAttributesExA(host_path.c_str(), GetFileExInfoStandard, &source)) return false;
+  if (!::GetFileAttributesExW(windows::file_name(host_path).c_str(), GetFileExInfoStandard, &source)) return false;
   out.time = static_cast<std::int64_t>((static_cast<std::uint64_t>(source.ftLastWriteTime.dwHighDateTime) << 32) |
                                        source.ftLastWriteTime.dwLowDateTime);
   out.time_ns = 0;
@@ -166,16 +167,22 @@ std::int64_t descriptor_size(int fd) { return ::_filelengthi64(fd); }
 
 bool cut_back(int fd, std::int64_t size) { return ::_chsize_s(fd, size) == 0; }
 
-bool remove_file(const std::string& host_path) { return ::DeleteFileA(host_path.c_str()) != 0; }
+bool remove_file(const std::string& host_path) { return ::DeleteFileW(windows::file_name(host_path).c_str()) != 0; }
 
 bool rename_file(const std::string& from, const std::string& to) {
-  return ::MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+  return ::MoveFileExW(windows::file_name(from).c_str(), windows::file_name(to).c_str(), 0) != 0;
 }
 
-bool change_directory(const std::string& host_dir) { return ::SetCurrentDirectoryA(host_dir.c_str()) != 0; }
+bool change_directory(const std::string& host_dir) {
+  return ::SetCurrentDirectoryW(windows::wide_host(host_dir).c_str()) != 0;
+}
 
-bool make_directory(const std::string& host_dir) { return ::CreateDirectoryA(host_dir.c_str(), nullptr) != 0; }
+bool make_directory(const std::string& host_dir) {
+  return ::CreateDirectoryW(windows::file_name(host_dir).c_str(), nullptr) != 0;
+}
 
-bool remove_directory(const std::string& host_dir) { return ::RemoveDirectoryA(host_dir.c_str()) != 0; }
+bool remove_directory(const std::string& host_dir) {
+  return ::RemoveDirectoryW(windows::file_name(host_dir).c_str()) != 0;
+}
 
 }  // namespace platform::batch

@@ -13,9 +13,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <unordered_map>
 
 #include "platform/DosPath.h"
+#include "platform/windows/WideNames.h"
 
 namespace platform {
 
@@ -77,23 +79,27 @@ bool has_forbidden_characters(std::string_view dos) {
   return false;
 }
 
-// The absolute host form of a DOS path: Windows resolves ".", "..", the
-// current directory and the current directory of another drive ("X:NAME"),
-// and drops trailing periods and blanks of names, as DOS does. None for
-// device names ("NUL", "C:\DIR\CON") and other paths that name no file.
-std::optional<std::string> full_path(std::string_view dos) {
-  if (dos.empty() || has_forbidden_characters(dos)) return std::nullopt;
-  std::string in(dos);
-  std::string out(MAX_PATH, '\0');
+// The absolute host form of a path (DOS text, or a host path when `host`):
+// Windows resolves ".", "..", the current directory and the current
+// directory of another drive ("X:NAME"), and drops trailing periods and
+// blanks of names, as DOS does. None for device names ("NUL", "C:\DIR\CON")
+// and other paths that name no file. The result is UTF-8 and may be longer
+// than the classic limit.
+std::optional<std::string> full_path(std::string_view path, bool host) {
+  if (path.empty() || has_forbidden_characters(path)) return std::nullopt;
+  std::wstring in = host ? windows::wide_host(path) : windows::wide_dos(path);
+  if (in.empty()) return std::nullopt;
+  std::wstring wide(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = ::GetFullPathNameA(in.c_str(), static_cast<DWORD>(out.size()), out.data(), nullptr);
+    DWORD n = ::GetFullPathNameW(in.c_str(), static_cast<DWORD>(wide.size()), wide.data(), nullptr);
     if (n == 0) return std::nullopt;
-    if (n < out.size()) {
-      out.resize(n);
+    if (n < wide.size()) {
+      wide.resize(n);
       break;
     }
-    out.resize(n + 1);
+    wide.resize(n + 1);
   }
+  std::string out = windows::host_from_wide(wide);
   for (char& c : out)
     if (c == '\\') c = '/';
   if (out.compare(0, 4, "//./") == 0 || out.compare(0, 4, "//?/") == 0) return std::nullopt;
@@ -143,7 +149,7 @@ bool cut_trailing_separators(std::string& path) {
 // The entry of a host path as the disk has it now; none when it is absent.
 std::optional<Entry> read_entry(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!::GetFileAttributesExW(windows::file_name(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   Entry e;
   e.name = host_name(path);
   e.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::directory : Kind::file;
@@ -166,16 +172,25 @@ struct HostPaths::Cache {
     if (it != listings.end()) return it->second;
     Listing& l = listings[key];
     ++listing_count;
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA(join_host(dir, "*").c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW(windows::file_name(join_host(dir, "*")).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
+      DWORD error = ::GetLastError();
       // An empty drive root lists nothing but is there.
-      l.ok = ::GetLastError() == ERROR_FILE_NOT_FOUND;
+      l.ok = error == ERROR_FILE_NOT_FOUND;
+      // A name the system still cannot take is said, once: taken for absent
+      // unsaid, it would have every source compiled again on every run.
+      if (error == ERROR_FILENAME_EXCED_RANGE) {
+        std::string shown = windows::narrow_dos(windows::wide_host(dir));
+        for (char& c : shown)
+          if (c == '/') c = '\\';
+        std::fprintf(stderr, "[TRELK] Directory %s cannot be read: its name is too long.\n", shown.c_str());
+      }
       return l;
     }
     l.ok = true;
     do {
-      std::string name = data.cFileName;
+      std::string name = windows::host_from_wide(data.cFileName);
       if (name == "." || name == "..") continue;
       Entry e;
       e.name = name;
@@ -183,7 +198,7 @@ struct HostPaths::Cache {
       if (e.kind == Kind::file) e.stamp = stamp_of(data.ftLastWriteTime);
       e.stamp_known = true;
       l.entries.emplace(dos_upper(name), std::move(e));
-    } while (::FindNextFileA(find, &data));
+    } while (::FindNextFileW(find, &data));
     ::FindClose(find);
     return l;
   }
@@ -199,9 +214,13 @@ struct HostPaths::Cache {
   // Finds an existing file or directory. A path written with a separator at
   // its end must name a directory; a directory counts only when it can be listed.
   std::optional<Found> walk(std::string_view dos) {
-    auto full = full_path(dos);
+    auto full = full_path(dos, false);
     if (!full) return std::nullopt;
-    std::string path = std::move(*full);
+    return walk_full(std::move(*full));
+  }
+
+  // walk() for an absolute host path.
+  std::optional<Found> walk_full(std::string path) {
     bool must_be_directory = cut_trailing_separators(path);
     if (path.size() <= root_length(path)) {
       if (!listing(path).ok) return std::nullopt;
@@ -239,10 +258,10 @@ std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_pa
   std::string_view last = dos_path.substr(cut);
   while (!last.empty() && last.back() == '.') last.remove_suffix(1);
   if (last.empty()) return std::nullopt;
-  auto full = full_path(dos_path);
+  auto full = full_path(dos_path, false);
   if (!full || cut_trailing_separators(*full) || full->size() <= root_length(*full)) return std::nullopt;
   std::string parent = host_parent(*full);
-  auto dir = cache_->walk(parent);
+  auto dir = cache_->walk_full(parent);
   if (!dir || dir->kind != Kind::directory) return std::nullopt;
   std::string name = host_name(*full);
   if (const Entry* e = cache_->probe(dir->host, name)) return join_host(dir->host, e->name);
@@ -250,7 +269,7 @@ std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_pa
 }
 
 void HostPaths::note_created(const std::string& host_path) {
-  auto path = full_path(host_path);
+  auto path = full_path(host_path, true);
   if (!path || cut_trailing_separators(*path) || path->size() <= root_length(*path)) return;
   auto it = cache_->listings.find(dos_upper(host_parent(*path)));
   if (it == cache_->listings.end() || !it->second.ok) return;
@@ -267,7 +286,7 @@ void HostPaths::note_created(const std::string& host_path) {
 }
 
 void HostPaths::note_removed(const std::string& host_path) {
-  auto path = full_path(host_path);
+  auto path = full_path(host_path, true);
   if (!path) return;
   cut_trailing_separators(*path);
   std::string key = dos_upper(*path);
@@ -286,7 +305,7 @@ void HostPaths::note_removed(const std::string& host_path) {
 }
 
 void HostPaths::note_written(const std::string& host_path) {
-  auto path = full_path(host_path);
+  auto path = full_path(host_path, true);
   if (!path || path->size() <= root_length(*path)) return;
   auto it = cache_->listings.find(dos_upper(host_parent(*path)));
   if (it == cache_->listings.end()) return;
@@ -315,7 +334,7 @@ std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
 void HostPaths::prefetch(const std::vector<StampBatch>&, TaskPool&) {}
 
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
-  auto path = full_path(host_path);
+  auto path = full_path(host_path, true);
   if (!path || cut_trailing_separators(*path) || path->size() <= root_length(*path)) return std::nullopt;
   Entry* e = cache_->probe(host_parent(*path), host_name(*path));
   if (e == nullptr || e->kind != Kind::file) return std::nullopt;

@@ -17,6 +17,7 @@
 #include "platform/host/InterruptSignal.h"
 #include "platform/tasks/ThreadTaskPool.h"
 #include "platform/batch/ProgramSearch.h"
+#include "platform/windows/WideNames.h"
 #include "platform/windows/WindowsProcess.h"
 
 namespace platform {
@@ -106,7 +107,7 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   std::FILE* file = ::_fdopen(fd, "wb");
   if (file == nullptr) {
     ::_close(fd);
-    ::DeleteFileA(host->c_str());
+    ::DeleteFileW(windows::file_name(*host).c_str());
     paths_->note_removed(*host);
     return nullptr;
   }
@@ -119,7 +120,7 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
 bool HostPlatform::remove(std::string_view dos_path) {
   auto host = paths_->resolve_file(dos_path);
   if (!host) return false;
-  if (!::DeleteFileA(host->c_str())) return false;
+  if (!::DeleteFileW(windows::file_name(*host).c_str())) return false;
   paths_->note_removed(*host);
   return true;
 }
@@ -132,26 +133,28 @@ bool HostPlatform::rename(std::string_view from, std::string_view to) {
   if (!target) return false;
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists,
   // however it came to exist since the check above.
-  if (!::MoveFileExA(source->c_str(), target->c_str(), 0)) return false;
+  if (!::MoveFileExW(windows::file_name(*source).c_str(), windows::file_name(*target).c_str(), 0)) return false;
   paths_->note_removed(*source);
   paths_->note_created(*target);
   return true;
 }
 
 std::optional<std::string> HostPlatform::get_env(std::string_view name) {
-  std::string key(name);
-  if (key.empty() || key.find('=') != std::string::npos) return std::nullopt;
-  std::string value(256, '\0');
+  if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
+  // Taken wide and given as DOS text: a value the console's code page spells
+  // as the command file does (PRG=C:\Müll), whatever the ANSI code page.
+  std::wstring key = windows::wide_dos(name);
+  std::wstring value(256, L'\0');
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
-    DWORD n = ::GetEnvironmentVariableA(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    DWORD n = ::GetEnvironmentVariableW(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (n == 0) {
       if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       return std::string();
     }
     if (n < value.size()) {
       value.resize(n);
-      return value;
+      return windows::narrow_dos(value);
     }
     value.resize(n);
   }
@@ -164,7 +167,8 @@ int HostPlatform::run_interpreter(std::string_view text) {
   std::fflush(stdout);
   int result;
   if (program) {
-    std::string line = windows::program_word(*program) + " /c " + std::string(text);
+    // The program's name is a host path, the rest DOS text, as the batch file is.
+    std::wstring line = windows::program_word(*program) + windows::wide_dos(" /c " + std::string(text));
     windows::ProcessResult r =
         windows::run_process(*program, line, nullptr, ::GetStdHandle(STD_INPUT_HANDLE),
                              ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
@@ -189,8 +193,7 @@ std::unique_ptr<DirectoryLock> HostPlatform::lock_directory() {
 }
 
 bool HostPlatform::is_host_directory(std::string_view host_path) {
-  std::string path(host_path);
-  DWORD a = ::GetFileAttributesA(path.c_str());
+  DWORD a = ::GetFileAttributesW(windows::file_name(host_path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/DosPath.h"
 #include "platform/batch/Environment.h"
+#include "platform/windows/WideNames.h"
 #include "platform/windows/WindowsProcess.h"
 
 namespace platform::batch {
@@ -21,22 +22,34 @@ namespace {
 
 // The environment block CreateProcess takes: "NAME=value" texts, each ended
 // by a NUL, sorted by name ignoring letter case as Windows keeps them, and a
-// final NUL.
-std::string environment_block(const Environment& env) {
+// final NUL; wide, from the DOS text the interpreter holds.
+std::wstring environment_block(const Environment& env) {
   std::vector<std::string> texts = env.to_strings();
   std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
     std::string_view na(a.data(), a.find('='));
     std::string_view nb(b.data(), b.find('='));
     return dos_upper(na) < dos_upper(nb);
   });
-  std::string block;
+  std::wstring block;
   for (const std::string& t : texts) {
-    block += t;
-    block.push_back('\0');
+    block += windows::wide_dos(t);
+    block.push_back(L'\0');
   }
-  if (texts.empty()) block.push_back('\0');
-  block.push_back('\0');
+  if (texts.empty()) block.push_back(L'\0');
+  block.push_back(L'\0');
   return block;
+}
+
+// An argument back on a command line: the interpreter took the quotes off
+// a word with blanks, so it gets them again, read by the program's C
+// runtime as one argument (a "\" in front of the closing quote doubled).
+std::string quoted_argument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t") == std::string::npos) return argument;
+  std::string out = "\"" + argument;
+  std::size_t slashes = 0;
+  while (slashes < argument.size() && argument[argument.size() - 1 - slashes] == '\\') ++slashes;
+  out.append(slashes, '\\');
+  return out + "\"";
 }
 
 // The Win32 handle behind a C runtime descriptor; `fallback` for -1.
@@ -54,9 +67,11 @@ StartedProgram start_host_program(const std::string& host_path, const std::vecto
   std::string ext = dos_upper(split_path(host_path).extension);
   // CreateProcess starts .EXE and .COM files; anything else is no Windows program.
   if (ext != ".EXE" && ext != ".COM") return started;
-  std::string line = windows::program_word(host_path);
-  for (const std::string& a : arguments) line += " " + a;
-  std::string block = environment_block(env);
+  std::wstring line = windows::program_word(host_path);
+  std::string tail;
+  for (const std::string& a : arguments) tail += " " + quoted_argument(a);
+  line += windows::wide_dos(tail);
+  std::wstring block = environment_block(env);
   HANDLE null_device = INVALID_HANDLE_VALUE;
   HANDLE out = handle_of(streams.out_fd, ::GetStdHandle(STD_OUTPUT_HANDLE));
   if (streams.out_null) {

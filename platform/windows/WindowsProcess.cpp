@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/windows/WideNames.h"
+
 namespace platform::windows {
 
 namespace {
@@ -24,11 +26,11 @@ std::map<DWORD, HANDLE> started;
 
 }  // namespace
 
-std::string program_word(const std::string& host_path) {
-  std::string word = host_path;
-  for (char& c : word)
-    if (c == '/') c = '\\';
-  if (word.find_first_of(" \t") != std::string::npos) word = "\"" + word + "\"";
+std::wstring program_word(const std::string& host_path) {
+  std::wstring word = wide_host(host_path);
+  for (wchar_t& c : word)
+    if (c == L'/') c = L'\\';
+  if (word.find_first_of(L" \t") != std::wstring::npos) word = L"\"" + word + L"\"";
   return word;
 }
 
@@ -49,25 +51,24 @@ HANDLE children_job() {
   return job;
 }
 
-StartedProcess start_process(const std::string& program, const std::string& command_line, const char* environment,
-                             HANDLE in, HANDLE out, HANDLE err) {
+StartedProcess start_process(const std::string& program, const std::wstring& command_line,
+                             const wchar_t* environment, HANDLE in, HANDLE out, HANDLE err) {
   StartedProcess result;
-  STARTUPINFOA start{};
+  STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
   start.hStdInput = inheritable(in);
   start.hStdOutput = inheritable(out);
   start.hStdError = inheritable(err);
-  std::vector<char> line(command_line.begin(), command_line.end());
-  line.push_back('\0');
-  std::string application = program;
-  for (char& c : application)
-    if (c == '/') c = '\\';
+  std::vector<wchar_t> line(command_line.begin(), command_line.end());
+  line.push_back(L'\0');
+  std::wstring application = file_name(program);
   PROCESS_INFORMATION child{};
   std::fflush(stdout);
   // Suspended until it is in the job, so that nothing it starts escapes it.
-  BOOL ok = ::CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                             const_cast<char*>(environment), nullptr, &start, &child);
+  DWORD flags = CREATE_SUSPENDED | (environment != nullptr ? CREATE_UNICODE_ENVIRONMENT : 0);
+  BOOL ok = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                             const_cast<wchar_t*>(environment), nullptr, &start, &child);
   for (HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError})
     if (h != nullptr) ::CloseHandle(h);
   if (!ok) return result;
@@ -99,7 +100,7 @@ ProcessResult wait_process(const StartedProcess& process) {
   return result;
 }
 
-ProcessResult run_process(const std::string& program, const std::string& command_line, const char* environment,
+ProcessResult run_process(const std::string& program, const std::wstring& command_line, const wchar_t* environment,
                           HANDLE in, HANDLE out, HANDLE err) {
   return wait_process(start_process(program, command_line, environment, in, out, err));
 }

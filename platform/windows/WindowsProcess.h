@@ -10,7 +10,7 @@ namespace platform::windows {
 // A host path as a program name on a command line: "\" between components
 // (cmd.exe reads a "/" in its own name as the start of a switch), in quotes
 // when it holds a blank.
-std::string program_word(const std::string& host_path);
+std::wstring program_word(const std::string& host_path);
 
 // The job every started program is put in (null when the system gave none):
 // closed by the system when TRELK ends, it ends whatever still runs in it.
@@ -21,11 +21,11 @@ struct StartedProcess {
   DWORD pid = 0;
 };
 
-// Starts a program with the given command line and standard handles (each
-// made inheritable for the child) in the children's job. environment is a
-// CreateProcess environment block, or null for TRELK's own.
-StartedProcess start_process(const std::string& program, const std::string& command_line, const char* environment,
-                             HANDLE in, HANDLE out, HANDLE err);
+// Starts a program (a host path) with the given command line and standard
+// handles (each made inheritable for the child) in the children's job.
+// environment is a wide CreateProcess environment block, or null for TRELK's own.
+StartedProcess start_process(const std::string& program, const std::wstring& command_line,
+                             const wchar_t* environment, HANDLE in, HANDLE out, HANDLE err);
 
 // What became of a started program.
 struct ProcessResult {
@@ -37,7 +37,7 @@ struct ProcessResult {
 ProcessResult wait_process(const StartedProcess& process);
 
 // start_process and wait_process in one.
-ProcessResult run_process(const std::string& program, const std::string& command_line, const char* environment,
+ProcessResult run_process(const std::string& program, const std::wstring& command_line, const wchar_t* environment,
                           HANDLE in, HANDLE out, HANDLE err);
 
 }  // namespace platform::windows
