@@ -1,15 +1,14 @@
 #include "platform/batch/Environment.h"
 
 #include "platform/DosPath.h"
-
-extern char** environ;
+#include "platform/host/HostArguments.h"
 
 namespace platform::batch {
 
 Environment Environment::from_host() {
   Environment env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string_view entry(*e);
+  for (const std::string& text : host_environment()) {
+    std::string_view entry(text);
     std::size_t eq = entry.find('=');
     if (eq == std::string_view::npos || eq == 0) continue;
     std::string_view name = entry.substr(0, eq);

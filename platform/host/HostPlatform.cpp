@@ -9,6 +9,7 @@
 #include "platform/InterpreterKind.h"
 #include "platform/PathVariable.h"
 #include "platform/host/HostCreationWatch.h"
+#include "platform/host/HostCodePage.h"
 #include "platform/host/HostFile.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/InterruptSignal.h"
@@ -23,7 +24,7 @@ std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
   if (!host) return nullptr;
   auto data = read_host_file(*host);
   if (!data) return nullptr;
-  return std::make_unique<TextReader>(*data);
+  return std::make_unique<TextReader>(dos_text_of_file(std::move(*data)));
 }
 
 std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) { return paths_->find_first(dos_path); }

@@ -66,4 +66,40 @@ TEST(BlankPathsRun, SourcesObjectsAndLibrariesInDirectoriesWithBlanks) {
   EXPECT_EQ(p.read("TRELK.OUT"), "linked\n");
 }
 
+// A command file saved as UTF-8 with a byte-order mark or as UTF-16 (as
+// Windows editors save them) is read as its text: the same build as the DOS
+// text, names with letters beyond ASCII included.
+TEST(BlankPathsRun, CommandFilesWithAByteOrderMark) {
+  const std::string text = "LINKER LINK\r\nOBJDIR OBJ\r\nFILE M\u00dcLL\r\n";  // UTF-8 in this source
+  auto utf16 = [&](bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    // Only ASCII and U+00DC occur in the text.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      unsigned unit = static_cast<unsigned char>(text[i]);
+      if (unit == 0xC3) unit = 0xC0 | (static_cast<unsigned char>(text[++i]) & 0x3F);
+      char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
+      out += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+  };
+  const std::pair<const char*, std::string> files[] = {
+      {"UTF-8", "\xEF\xBB\xBF" + text}, {"UTF-16 LE", utf16(true)}, {"UTF-16 BE", utf16(false)}};
+  for (const auto& [title, bytes] : files) {
+    SCOPED_TRACE(title);
+    Scratch p;
+    p.write("bin/Clipper", FAKE_CLIPPER);
+    p.write("bin/LINK", FAKE_LINK);
+    trelk_e2e::fs::permissions(p.work / "bin/Clipper", trelk_e2e::fs::perms::owner_all);
+    trelk_e2e::fs::permissions(p.work / "bin/LINK", trelk_e2e::fs::perms::owner_all);
+    p.env.erase("COMSPEC");
+    p.env["PATH"] = (p.work / "bin").string() + ":/usr/bin:/bin";
+    trelk_e2e::fs::create_directories(p.work / "OBJ");
+    p.write("PROJ.TKL", bytes);
+    p.write("M\u00dcLL.PRG", "m\n");
+    auto r = p.run({"proj"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(p.read("OBJ/M\u00dcLL.OBJ"), "m\n") << r.out;
+  }
+}
+
 }  // namespace

@@ -129,6 +129,40 @@ expect "steps side by side: every compiler's output appended whole" \
   test "$(grep -c "compiled into" "$j/TRELK.OUT")" -eq 4
 expect "steps side by side: temporaries removed" no_temporaries "$j"
 
+# --- Windows names: blanks, letters beyond ASCII, a path 250 characters deep ---
+# The project directory holds blanks, a letter of the console's code page and
+# letters of none; its sources are found in it and through PRG (a directory
+# with a blank), its library through LIB (another), its objects go to a
+# directory with a blank; the command file is UTF-8 with a byte-order mark,
+# as Notepad saves it. Every full name of the project is past 260 characters.
+w="$scratch/Invoice App M$(printf '\xc3\xbc')ll $(printf '\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82')"
+while [ "$(printf '%s' "$(winpath "$w")" | LC_ALL=C.UTF-8 wc -m)" -lt 250 ]; do w="$w/level"; done
+mull="M$(printf '\xc3\x9c')LL"
+mkdir -p "$w/OBJ FILES" "$scratch/Shared Code/src" "$scratch/Lib Dir"
+{ printf '\xef\xbb\xbf'; crlf 'LINKER LINK @$F$' 'OUTPUT INVOICE' 'OBJDIR "OBJ FILES"' "FILE MAIN,$mull,UTIL" 'LIBRARY TOOLS'; } >"$w/PROJ.TKL"
+crlf 'PROCEDURE Main' >"$w/MAIN.PRG"
+crlf 'PROCEDURE Mull' >"$w/$mull.PRG"
+crlf 'PROCEDURE Util' >"$scratch/Shared Code/src/UTIL.PRG"
+crlf 'library' >"$scratch/Lib Dir/TOOLS.LIB"
+export PRG LIB
+PRG=$(winpath "$scratch/Shared Code/src")
+LIB=$(winpath "$scratch/Lib Dir")
+run_in "$w" trelk.exe PROJ
+out=$(text "$w")
+expect "Windows names: exit status 0" test "$status" -eq 0
+expect "Windows names: the source through PRG compiled" test -f "$w/OBJ FILES/UTIL.OBJ"
+expect "Windows names: the source named beyond ASCII reaches the compiler as named" test -f "$w/OBJ FILES/$mull.OBJ"
+expect "Windows names: linked with the library" grep -q "OBJECT UTIL" "$w/INVOICE.EXE"
+expect "Windows names: temporaries removed" no_temporaries "$w"
+run_in "$w" trelk.exe PROJ
+out=$(text "$w")
+expect "Windows names: rerun: nothing to compile" contains "$out" "Nothing needed compiling."
+expect "Windows names: rerun: exit status 0" test "$status" -eq 0
+rm "$scratch/Lib Dir/TOOLS.LIB"
+run_in "$w" trelk.exe PROJ
+expect "Windows names: a library that is gone is said" grep -q "TOOLS.LIB not found" "$w/.out"
+unset PRG LIB
+
 # --- TRELKCON ---------------------------------------------------------------
 c=$scratch/trelkcon
 mkdir -p "$c"
