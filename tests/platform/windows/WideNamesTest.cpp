@@ -1,13 +1,14 @@
 // Windows names as users have them: paths past the classic limit, a current
 // directory named outside any code page, and text in the console's code page.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
 #include "platform/host/HostCodePage.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/windows/WideNames.h"
-#include "tests/windows/WindowsTempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool make_file(const std::wstring& full, const std::string& bytes) {
 class WideNames : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
-  wintest::TempDir dir;
+  testsupport::TempDir dir;
 };
 
 // A project deep in a tree: every service finds, makes, renames and removes
