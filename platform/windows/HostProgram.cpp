@@ -45,11 +45,14 @@ std::wstring environment_block(const Environment& env) {
 // runtime as one argument (a "\" in front of the closing quote doubled).
 std::string quoted_argument(const std::string& argument) {
   if (!argument.empty() && argument.find_first_of(" \t") == std::string::npos) return argument;
-  std::string out = "\"" + argument;
+  // Put together piece by piece: GCC 12 takes '"' + text for an overlapping copy and warns.
+  std::string out(1, '"');
+  out.append(argument);
   std::size_t slashes = 0;
   while (slashes < argument.size() && argument[argument.size() - 1 - slashes] == '\\') ++slashes;
   out.append(slashes, '\\');
-  return out + "\"";
+  out.push_back('"');
+  return out;
 }
 
 // The Win32 handle behind a C runtime descriptor; `fallback` for -1.
@@ -69,7 +72,10 @@ StartedProgram start_host_program(const std::string& host_path, const std::vecto
   if (ext != ".EXE" && ext != ".COM") return started;
   std::wstring line = windows::program_word(host_path);
   std::string tail;
-  for (const std::string& a : arguments) tail += " " + quoted_argument(a);
+  for (const std::string& a : arguments) {
+    tail.push_back(' ');
+    tail.append(quoted_argument(a));
+  }
   line += windows::wide_dos(tail);
   std::wstring block = environment_block(env);
   HANDLE null_device = INVALID_HANDLE_VALUE;

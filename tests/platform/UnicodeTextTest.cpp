@@ -35,7 +35,9 @@ TEST(UnicodeText, DecodesByTheByteOrderMark) {
     SCOPED_TRACE(c.title);
     TextEncoding encoding = platform::encoding_of(c.bytes);
     EXPECT_EQ(encoding, c.encoding);
-    if (encoding != TextEncoding::dos) EXPECT_EQ(platform::utf16_of(c.bytes, encoding), c.text);
+    if (encoding != TextEncoding::dos) {
+      EXPECT_EQ(platform::utf16_of(c.bytes, encoding), c.text);
+    }
   }
 }
 
