@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the stand-in DOS programs into the directory named first (made if
-# missing): TOOL.COM, a compiler (CLIPPER.COM) and a linker (PLINK86.COM,
+# missing): TOOL.COM, SHOW.COM (the ways a DOS program shows text, waits
+# for keys, computes), a compiler (CLIPPER.COM) and a linker (PLINK86.COM,
 # also LINK.COM). Needs gcc (-m16) and binutils.
 set -e
 out=$1
@@ -8,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/standins-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-for program in tool compiler linker; do
+for program in tool show compiler linker; do
   gcc -m16 -march=i386 -Os -ffreestanding -fno-pic -fno-pie -fno-stack-protector -fno-builtin \
     -fno-asynchronous-unwind-tables -fno-delete-null-pointer-checks -Wall \
     -c "$here/$program.c" -o "$work/$program.o"
@@ -16,6 +17,7 @@ for program in tool compiler linker; do
   objcopy -O binary "$work/$program.elf" "$work/$program.com"
 done
 cp "$work/tool.com" "$out/TOOL.COM"
+cp "$work/show.com" "$out/SHOW.COM"
 cp "$work/compiler.com" "$out/CLIPPER.COM"
 cp "$work/linker.com" "$out/PLINK86.COM"
 cp "$work/linker.com" "$out/LINK.COM"

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::batch {
+
+// What the launcher (TRELKRUN.COM) inside DOSBox is asked to do: the
+// program, its environment and the files of its handles, all as DOS names.
+struct DosJob {
+  std::vector<std::pair<std::string, std::string>> environment;  // NAME, value, in this order
+  std::string program;  // "C:\BIN\CLIPPER.EXE"
+  std::string tail;     // the command tail as DOS hands it over (at most 126 bytes)
+  std::string input;    // handle 0
+  std::string output;   // handle 1; empty: the console file
+  std::string console;  // handle 2, and what the program shows through the BIOS
+  std::string screen;   // where its final text screen goes
+  std::string status;   // where the launcher says why it stopped the program
+};
+
+// The largest environment block DOSBox's DOS hands to a program: 32 KB, less
+// the room it keeps free behind the variables for the program's name.
+constexpr std::size_t MAX_ENVIRONMENT_BLOCK = 32768 - 83;
+
+// The bytes of the job's environment block: "NAME=value" and a NUL for each
+// variable, and the NUL that ends the block.
+std::size_t environment_block_size(const DosJob& job);
+
+// JOB.DAT as the launcher reads it: the environment block, then the seven
+// names and texts, each ended by a NUL.
+std::string job_file_bytes(const DosJob& job);
+
+}  // namespace platform::batch

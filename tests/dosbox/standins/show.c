@@ -1,0 +1,209 @@
+/* A stand-in DOS program that shows text the ways DOS programs do, run by
+   its command tail, word by word:
+     out TEXT       TEXT and CR LF on handle 1 (standard output)
+     err TEXT       TEXT and CR LF on handle 2 (standard error)
+     tty TEXT       TEXT and CR LF through INT 10h teletype (AH=0Eh)
+     wstr TEXT      TEXT through INT 10h write string (AH=13h) at the cursor's row,
+                    then the cursor one row down
+     video TEXT     TEXT straight into text video memory, on the row below the cursor
+     lines N WAY    N lines "line K" through WAY (out, err or tty)
+     trickle N      N lines "tick K" on handle 1, one per timer tick (55 ms)
+     key WAY        "Press any key" on handle 1, then a wait for a key: int16,
+                    01, 07, 08, 0c (INT 21h functions) or con (a read of CON)
+     envsize        the number of environment entries and their bytes
+     envlast        the last environment entry
+     cpu N          N times 65536 LOOP instructions
+     exit N         ends at once with exit code N
+   and ends with exit code 0 when the words run out. */
+#include "dos.h"
+
+static int number(const char* s) {
+  int n = 0;
+  while (*s >= '0' && *s <= '9') n = n * 10 + (*s++ - '0');
+  return n;
+}
+
+static int same(const char* a, const char* b) {
+  while (*a && upper(*a) == upper(*b)) ++a, ++b;
+  return *a == 0 && *b == 0;
+}
+
+static void put_to(int handle, const char* s) {
+  dos_write(handle, s, str_len(s));
+  dos_write(handle, "\r\n", 2);
+}
+
+static void teletype(char c) {
+  u16 ax = 0x0e00 | (unsigned char)c;
+  __asm__ volatile("int $0x10" : "+a"(ax) : "b"(7) : "cc", "memory");
+}
+
+static void tty_line(const char* s) {
+  while (*s) teletype(*s++);
+  teletype('\r');
+  teletype('\n');
+}
+
+/* The cursor's row on page 0. */
+static int cursor_row(void) {
+  u16 ax = 0x0300, dx, cx, bx = 0;
+  __asm__ volatile("int $0x10" : "+a"(ax), "=d"(dx), "=c"(cx), "+b"(bx) : : "cc", "memory");
+  return dx >> 8;
+}
+
+static void set_cursor(int row, int col) {
+  u16 ax = 0x0200;
+  __asm__ volatile("int $0x10" : "+a"(ax) : "b"(0), "d"((row << 8) | col) : "cc", "memory");
+}
+
+static void write_string(const char* s) {
+  int row = cursor_row();
+  u16 ax = 0x1301;
+  __asm__ volatile("pushw %%bp\n movw %%si, %%bp\n int $0x10\n popw %%bp"
+                   : "+a"(ax)
+                   : "b"(7), "c"(str_len(s)), "d"(row << 8), "S"(s)
+                   : "cc", "memory");
+  set_cursor(row + 1, 0);
+}
+
+static void video_line(const char* s) {
+  int row = cursor_row() + 1;
+  u16 at = (u16)(row * 160);
+  while (*s) {
+    u16 cell = 0x0700 | (unsigned char)*s++;
+    __asm__ volatile("pushw %%es\n movw $0xb800, %%ax\n movw %%ax, %%es\n movw %%dx, %%es:(%%bx)\n popw %%es"
+                     :
+                     : "d"(cell), "b"(at)
+                     : "ax", "memory");
+    at += 2;
+  }
+  set_cursor(row + 1, 0);
+}
+
+static void number_text(int n, char* out) {
+  char digits[8];
+  int i = 8;
+  do {
+    digits[--i] = (char)('0' + n % 10);
+    n /= 10;
+  } while (n > 0 && i > 0);
+  while (i < 8) *out++ = digits[i++];
+  *out = 0;
+}
+
+static void numbered(char* line, const char* word, int k) {
+  int n = str_len(word);
+  for (int i = 0; i < n; ++i) line[i] = word[i];
+  line[n] = ' ';
+  number_text(k, line + n + 1);
+}
+
+static u16 ticks(void) {
+  u16 t;
+  __asm__ volatile("pushw %%es\n movw $0x40, %%ax\n movw %%ax, %%es\n movw %%es:0x6c, %0\n popw %%es"
+                   : "=r"(t)
+                   :
+                   : "ax");
+  return t;
+}
+
+static void wait_key(const char* way) {
+  put("Press any key");
+  if (same(way, "int16")) {
+    u16 ax = 0;
+    __asm__ volatile("int $0x16" : "+a"(ax) : : "cc", "memory");
+  } else if (same(way, "con")) {
+    int h = dos_open("CON", 0);
+    char c;
+    dos_read(h, &c, 1);
+  } else {
+    u16 ax = same(way, "01") ? 0x0100 : same(way, "07") ? 0x0700 : same(way, "08") ? 0x0800 : 0x0c08;
+    __asm__ volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+  }
+  put("\r\nkey read\r\n");
+}
+
+/* The byte at offset `at` of the environment segment (PSP:2Ch). */
+static unsigned char env_byte(u16 at) {
+  u16 segment;
+  unsigned char b;
+  __asm__("movw 0x2c, %0" : "=r"(segment));
+  __asm__ volatile("pushw %%es\n movw %1, %%es\n movb %%es:(%%bx), %0\n popw %%es" : "=q"(b) : "r"(segment), "b"(at));
+  return b;
+}
+
+int main(void) {
+  char* tail = command_tail();
+  char* word;
+  char line[40];
+  while ((word = next_word(&tail)) != 0) {
+    if (same(word, "out") || same(word, "err") || same(word, "tty") || same(word, "wstr") ||
+        same(word, "video")) {
+      char* text = next_word(&tail);
+      if (!text) text = "";
+      if (same(word, "out")) put_to(1, text);
+      else if (same(word, "err")) put_to(2, text);
+      else if (same(word, "tty")) tty_line(text);
+      else if (same(word, "wstr")) write_string(text);
+      else video_line(text);
+    } else if (same(word, "lines")) {
+      char* n = next_word(&tail);
+      char* way = next_word(&tail);
+      int count = n ? number(n) : 0;
+      for (int k = 1; k <= count; ++k) {
+        numbered(line, "line", k);
+        if (way && same(way, "err")) put_to(2, line);
+        else if (way && same(way, "tty")) tty_line(line);
+        else put_to(1, line);
+      }
+    } else if (same(word, "trickle")) {
+      char* n = next_word(&tail);
+      int count = n ? number(n) : 0;
+      for (int k = 1; k <= count; ++k) {
+        u16 t = ticks();
+        while (ticks() == t) {
+        }
+        numbered(line, "tick", k);
+        put_to(1, line);
+      }
+    } else if (same(word, "key")) {
+      char* way = next_word(&tail);
+      wait_key(way ? way : "int16");
+    } else if (same(word, "envsize") || same(word, "envlast")) {
+      u16 at = 0, entries = 0, last = 0;
+      while (env_byte(at) != 0) {
+        last = at;
+        while (env_byte(at) != 0) ++at;
+        ++at;
+        ++entries;
+      }
+      if (same(word, "envsize")) {
+        number_text(entries, line);
+        put(line);
+        put(" ");
+        number_text(at, line);
+        put_to(1, line);
+      } else {
+        int i = 0;
+        while (env_byte(last) != 0 && i < 39) line[i++] = (char)env_byte(last++);
+        line[i] = 0;
+        put_to(1, line);
+      }
+    } else if (same(word, "cpu")) {
+      char* n = next_word(&tail);
+      u16 count = n ? (u16)number(n) : 0;
+      __asm__ volatile(
+          "1: xorw %%cx, %%cx\n"
+          "2: loop 2b\n"
+          "   decw %0\n"
+          "   jnz 1b\n"
+          : "+r"(count)
+          :
+          : "cx", "cc");
+    } else if (same(word, "exit")) {
+      char* n = next_word(&tail);
+      return n ? number(n) : 0;
+    }
+  }
+  return 0;
+}
