@@ -2,8 +2,9 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev)
-# The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as.
-[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(dosbox binutils)
+# The differential tests run batch files under DOSBox with stand-in DOS programs assembled by GNU as;
+# one test runs LOADLIN.EXE from Debian's loadlin package, a DOS program nobody here wrote.
+[ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(dosbox binutils loadlin)
 # DOS programs run in DOSBox; the tests and the DOS example build their stand-ins with gcc -m16.
 [ "${1:-}" = "--build-only" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ] || packages+=(gcc)
 # The distcc recipe of examples/hello-c is built by its test through a distccd on 127.0.0.1.

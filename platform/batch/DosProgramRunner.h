@@ -10,6 +10,7 @@ namespace platform::batch {
 
 class Environment;
 class Output;
+class ProgramWait;
 
 // A DOS program to run, as one command line of a batch file names it.
 struct DosProgram {
@@ -25,9 +26,12 @@ class DosProgramRunner {
   virtual ~DosProgramRunner() = default;
   // Runs the program and waits for it; the result is its ERRORLEVEL (0..255,
   // 255 when it could not be run or was stopped). Its standard output and the
-  // runner's own messages go to out; the files it writes land on the host.
-  virtual int run(HostPaths& paths, const DosProgram& program, const Environment& env,
-                  const Output& out) = 0;
+  // runner's own messages go to out, what it shows on the screen otherwise
+  // (standard error, the BIOS, video memory) to console; the files it writes
+  // land on the host. While the program runs, the runner touches nothing the
+  // sessions share and waits through wait.
+  virtual int run(HostPaths& paths, const DosProgram& program, const Environment& env, const Output& out,
+                  const Output& console, ProgramWait& wait) = 0;
 };
 
 // Whether a program file found by the search is a DOS program: a .COM or

@@ -27,6 +27,16 @@ class UnlockedWait : public ProgramWait {
     held_.lock();
     return r;
   }
+  void unlocked(const std::function<void()>& work) override {
+    held_.unlock();
+    try {
+      work();
+    } catch (...) {
+      held_.lock();
+      throw;
+    }
+    held_.lock();
+  }
 
  private:
   std::unique_lock<std::mutex>& held_;

@@ -13,6 +13,9 @@ class ProgramWait {
   // Starts the program through start (which touches nothing the sessions
   // share) and waits for it to end.
   virtual ProgramResult run(const std::function<StartedProgram()>& start) = 0;
+  // Does work that touches nothing the sessions share (it runs a program
+  // and waits for it), letting the other steps go on meanwhile.
+  virtual void unlocked(const std::function<void()>& work) { work(); }
 };
 
 // Starts, waits and does nothing else.

@@ -388,7 +388,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
   }
   if (is_dos_program(found->host_path)) {
     DosProgram program{found->host_path, std::string(rest), in_fd_};
-    errorlevel_ = make_dos_program_runner()->run(paths_, program, env_, out_);
+    errorlevel_ = make_dos_program_runner()->run(paths_, program, env_, out_, console_, *wait_);
     return;
   }
   std::vector<std::string> arguments;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -15,14 +15,20 @@
 #include "platform/host/HostFile.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/InterruptSignal.h"
-#include "platform/dosbox/DosDriveMap.h"
-#include "platform/dosbox/DosboxProcess.h"
 #include "platform/batch/Environment.h"
-#include "platform/dosbox/ExitCodeHelper.h"
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/Output.h"
 #include "platform/batch/ProgramSearch.h"
+#include "platform/batch/ProgramWait.h"
+#include "platform/dosbox/DosDriveMap.h"
+#include "platform/dosbox/DosJob.h"
+#include "platform/dosbox/DosLauncher.h"
+#include "platform/dosbox/DosboxConfig.h"
+#include "platform/dosbox/DosboxProcess.h"
+#include "platform/dosbox/ExitCodeHelper.h"
+#include "platform/dosbox/FinalScreen.h"
+#include "platform/dosbox/ScratchDirectory.h"
 
 namespace platform::batch {
 
@@ -70,27 +76,6 @@ long timeout_seconds(const Environment& env) {
   if (errno != 0 || *end != '\0' || value <= 0) return DEFAULT_TIMEOUT_SECONDS;
   return value < MAX_TIMEOUT_SECONDS ? value : MAX_TIMEOUT_SECONDS;
 }
-
-// A directory of our own for one run, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trelk-dos-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string at(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
 
 // DOSBox's own environment: the interpreter's, without a window or sound,
 // and with a home of its own, so that it reads and writes nothing of the user's.
@@ -169,23 +154,24 @@ std::optional<std::string> name_unseen_by_dos(HostPaths& paths, const DosDriveMa
   return std::nullopt;
 }
 
-// The DOS program's environment: the interpreter's variables as SET lines,
-// leaving out the host's own (PATH, TRELK_*) and host paths, which mean
-// nothing to DOS.
-std::string set_lines(const Environment& env) {
-  std::string out;
+// The DOS program's environment: COMSPEC, PATH, the interpreter's variables
+// without the host's own (TRELK_*, PATH, COMSPEC, PROMPT) and host paths,
+// which mean nothing to DOS, and a TEMP and TMP of the run's own.
+std::vector<std::pair<std::string, std::string>> dos_environment(const Environment& env, const std::string& dos_path,
+                                                                  const std::string& temp) {
+  std::vector<std::pair<std::string, std::string>> out = {{"COMSPEC", "Z:\\COMMAND.COM"}, {"PATH", dos_path}};
   for (const auto& [name, value] : env.entries()) {
     std::string upper = dos_upper(name);
-    bool host_only = upper.compare(0, 6, "TRELK_") == 0 || (!value.empty() && value[0] == '/');
+    bool host_only = upper.compare(0, 6, "TRELK_") == 0 || (!value.empty() && value[0] == '/') || upper.empty() ||
+                     upper == "TEMP" || upper == "TMP";
     for (std::string_view h : HOST_ONLY_VARIABLES) host_only = host_only || upper == h;
-    bool plain = !upper.empty() && upper.size() + value.size() < 120;
-    for (char c : upper) plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
-    for (char c : value) plain = plain && static_cast<unsigned char>(c) >= 0x20 && c != '|' && c != '<' && c != '>';
-    if (host_only || !plain) continue;
-    // The batch line halves the percent signs once, and DOSBox's Set
-    // expands what it is given once more.
-    out += "set " + upper + "=" + batch_text(batch_text(value)) + "\n";
+    if (host_only) continue;
+    bool repeated = false;
+    for (const auto& entry : out) repeated = repeated || entry.first == upper;
+    if (!repeated) out.emplace_back(upper, value);
   }
+  out.emplace_back("TEMP", temp);
+  out.emplace_back("TMP", temp);
   return out;
 }
 
@@ -217,35 +203,19 @@ std::string dos_path_value(HostPaths& paths, const DosDriveMap& drives, const st
   return value;
 }
 
-std::string dosbox_config(const DosDriveMap& drives, char scratch, const std::string& scratch_host,
-                          const Environment& env, const std::string& dos_path, const std::string& command) {
+// DOSBox's autoexec: the drives, the current drive and directory, then the
+// launcher with the job, and the helper that brings back its exit code.
+std::string autoexec_lines(const DosDriveMap& drives, char scratch) {
   std::string s(1, scratch);
-  std::string conf =
-      "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\nwaitonerror=false\n"
-      "[dosbox]\nmachine=svga_s3\nmemsize=16\ncaptures=" + scratch_host + "\n"
-      "[render]\nframeskip=0\naspect=false\nscaler=none\n"
-      "[cpu]\ncore=auto\ncputype=auto\ncycles=fixed 100000\n"
-      "[mixer]\nnosound=true\n"
-      "[midi]\nmpu401=none\nmididevice=none\n"
-      "[sblaster]\nsbtype=none\noplmode=none\n"
-      "[gus]\ngus=false\n"
-      "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
-      "[joystick]\njoysticktype=none\n"
-      "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
-      "[dos]\nxms=true\nems=true\numb=true\nkeyboardlayout=none\n"
-      "[ipx]\nipx=false\n"
-      "[autoexec]\n@echo off\n";
+  std::string lines = "@echo off\n";
   for (const auto& [letter, host] : drives.drives())
-    conf += "mount " + std::string(1, letter) + " \"" + batch_text(host) + "\" >NUL\n";
-  conf += set_lines(env);
-  conf += "set PATH=" + batch_text(batch_text(dos_path)) + "\n";
-  conf += s + ":\\EXITCODE.COM " + s + ":\\GO.TXT\n";
-  conf += std::string(1, drives.current_drive()) + ":\n";
-  if (!drives.current_directory().empty()) conf += "cd " + drives.current_directory() + "\n";
-  conf += command + " <" + s + ":\\IN.TXT >" + s + ":\\OUT.TXT\n";
-  conf += s + ":\\EXITCODE.COM " + s + ":\\RC.TXT\n";
-  conf += "exit\n";
-  return conf;
+    lines += "mount " + std::string(1, letter) + " \"" + batch_text(host) + "\" >NUL\n";
+  lines += std::string(1, drives.current_drive()) + ":\n";
+  if (!drives.current_directory().empty()) lines += "cd " + batch_text(drives.current_directory()) + "\n";
+  lines += s + ":\\TRELKRUN.COM " + s + ":\\JOB.DAT\n";
+  lines += s + ":\\EXITCODE.COM " + s + ":\\RC.TXT\n";
+  lines += "exit\n";
+  return lines;
 }
 
 // Hands the program's output on while it runs: new bytes of the output file
@@ -274,6 +244,9 @@ class OutputRelay {
       held_.pop_back();
     }
     if (out_.kind() != Output::Kind::Null) out_.bytes(held_);
+    at_line_start_ = held_.back() == '\n' || held_.back() == '\r';
+    shown_ += held_;
+    if (shown_.size() > 2 * SHOWN_KEPT) shown_.erase(0, shown_.size() - SHOWN_KEPT);
     held_ = keep;
   }
 
@@ -282,13 +255,24 @@ class OutputRelay {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     held_.clear();
+    shown_.clear();
+    at_line_start_ = true;
   }
 
+  // The last of what was handed on (at least SHOWN_KEPT bytes of it).
+  const std::string& shown() const { return shown_; }
+  // Whether what was handed on ends with a line end (or nothing was).
+  bool at_line_start() const { return at_line_start_; }
+
  private:
+  // What is kept of the output handed on, to tell which lines of the final screen it showed.
+  static constexpr std::size_t SHOWN_KEPT = 64 * 1024;
   std::string path_;
   const Output& out_;
   int fd_ = -1;
   std::string held_;
+  std::string shown_;
+  bool at_line_start_ = true;
 };
 
 std::optional<int> read_exit_code(const std::string& path) {
@@ -339,7 +323,8 @@ bool is_dos_program(const std::string& host_path) {
 
 std::unique_ptr<DosProgramRunner> make_dos_program_runner() { return std::make_unique<DosboxRunner>(); }
 
-int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environment& env, const Output& out) {
+int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environment& env, const Output& out,
+                      const Output& console, ProgramWait& wait) {
   const std::string shown = upper_name(program.host_path);
   auto dosbox = find_dosbox(env);
   if (!dosbox) {
@@ -386,9 +371,14 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
   }
 
   if (interrupt_signal() != 0) return 255;  // the run is stopping: start nothing more
-  ScratchDir scratch;
+  static std::once_flag swept;
+  std::call_once(swept, [] { ScratchDirectory::sweep_leftovers(); });
+  ScratchDirectory scratch;
   char scratch_drive = scratch.path().empty() ? 0 : drives.add_drive(scratch.path());
-  if (scratch_drive == 0 || !write_host_file(scratch.at("EXITCODE.COM"), exit_code_helper()) ||
+  std::string s{scratch_drive, ':', '\\'};
+  if (scratch_drive == 0 || ::mkdir(scratch.at("TEMP").c_str(), 0700) != 0 ||
+      !write_host_file(scratch.at("EXITCODE.COM"), exit_code_helper()) ||
+      !write_host_file(scratch.at("TRELKRUN.COM"), dos_launcher()) ||
       !copy_input(program.in_fd, scratch.at("IN.TXT"))) {
     out.line(shown + " not run: no room for DOSBox's work files");
     return 255;
@@ -399,54 +389,110 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
       return 255;
     }
   }
+
+  DosJob job;
+  job.environment = dos_environment(env, dos_path_value(paths, drives, command, env), s + "TEMP");
+  if (environment_block_size(job) > MAX_ENVIRONMENT_BLOCK) {
+    console.line("Out of environment space");
+    return 255;
+  }
+  job.program = command;
+  job.tail = tail;
+  job.input = s + "IN.TXT";
+  // Handle 1 on the console shares the console file with handle 2, so that
+  // the two keep the order they were written in.
+  if (out.kind() == Output::Kind::File) job.output = s + "OUT.TXT";
+  if (out.kind() == Output::Kind::Null) job.output = "NUL";
+  job.console = s + "CONSOLE.TXT";
+  job.screen = s + "SCREEN.TXT";
+  job.status = s + "STATUS.TXT";
+
+  DosboxConfig config = DosboxConfig::trelk_defaults(scratch.path());
+  if (auto user = env.get("TRELK_DOSBOX_CONF"); user && !user->empty()) {
+    std::string host = user->front() == '/' ? *user : paths.resolve_existing(*user).value_or(*user);
+    if (!config.apply_file(host)) {
+      out.line(shown + " not run: the DOSBox configuration file " + *user + " (TRELK_DOSBOX_CONF) cannot be read");
+      return 255;
+    }
+  }
   std::string conf_path = scratch.at("DOSBOX.CNF");
-  std::string dos_path = dos_path_value(paths, drives, command, env);
-  if (!write_host_file(conf_path, dosbox_config(drives, scratch_drive, scratch.path(), env, dos_path,
-                                                 batch_text(command + tail)))) {
+  if (!write_host_file(scratch.at("JOB.DAT"), job_file_bytes(job)) ||
+      !write_host_file(conf_path, config.text(autoexec_lines(drives, scratch_drive)))) {
     out.line(shown + " not run: no room for DOSBox's work files");
     return 255;
   }
 
   std::vector<std::string> environment = dosbox_environment(env, scratch.path());
-
   long limit = timeout_seconds(env);
-  OutputRelay relay(scratch.at("OUT.TXT"), out);
+  OutputRelay out_relay(scratch.at("OUT.TXT"), out);
+  OutputRelay console_relay(scratch.at("CONSOLE.TXT"), console);
+  auto pump = [&](bool last) {
+    if (out.kind() == Output::Kind::File) out_relay.pump(last);
+    console_relay.pump(last);
+  };
   int result = 255;
-  // The logo is cut short by a signal; should that ever end or freeze
-  // DOSBox before the program started, DOSBox is run again with the logo
-  // left alone.
-  for (bool skip_logo : {true, false}) {
-    DosboxProcess dosbox_process(*dosbox, conf_path, scratch.at("DOSBOX.LOG"), environment, skip_logo);
-    DosboxProcess::End end = dosbox_process.wait(
-        std::chrono::seconds(limit), [&] { relay.pump(false); },
-        [&] { return ::access(scratch.at("GO.TXT").c_str(), F_OK) == 0; });
-    relay.pump(true);
-    if (end == DosboxProcess::End::Stuck) {
-      relay.reset();
-      continue;
-    }
-    if (end == DosboxProcess::End::NotStarted) {
-      out.line(shown + " not run: DOSBox (" + *dosbox + ") could not be started");
+  // Everything the other steps share was looked at above: DOSBox runs
+  // while they go on.
+  wait.unlocked([&] {
+    // The logo is cut short by a signal; should that ever end or freeze
+    // DOSBox before the program started, DOSBox is run again with the logo
+    // left alone.
+    for (bool skip_logo : {true, false}) {
+      DosboxProcess dosbox_process(*dosbox, conf_path, scratch.at("DOSBOX.LOG"), environment, skip_logo);
+      DosboxProcess::End end = dosbox_process.wait(
+          std::chrono::seconds(limit), [&] { pump(false); },
+          [&] { return ::access(scratch.at("CONSOLE.TXT").c_str(), F_OK) == 0; });
+      pump(true);
+      if (end == DosboxProcess::End::Stuck) {
+        out_relay.reset();
+        console_relay.reset();
+        continue;
+      }
+      if (end == DosboxProcess::End::NotStarted) {
+        out.line(shown + " not run: DOSBox (" + *dosbox + ") could not be started");
+        break;
+      }
+      if (end == DosboxProcess::End::Interrupted) break;
+      if (end == DosboxProcess::End::TimedOut) {
+        out.line(shown + " did not end within " + std::to_string(limit) +
+                 " seconds (TRELK_DOS_TIMEOUT) and was stopped");
+        break;
+      }
+      if (auto screen = read_host_file(scratch.at("SCREEN.TXT")))
+        for (const std::string& line : unshown_screen_lines(*screen, console_relay.shown())) {
+          if (!console_relay.at_line_start()) console.line("");
+          console.line(line);
+        }
+      std::string status = read_host_file(scratch.at("STATUS.TXT")).value_or("");
+      auto code = read_exit_code(scratch.at("RC.TXT"));
+      if (status == "K") {
+        if (!console_relay.at_line_start()) console.line("");
+        console.line("[TRELK] " + shown + " waits for a key; DOS programs run here without a keyboard.");
+        break;
+      }
+      if (status == "E10") {
+        console.line("Out of environment space");
+        break;
+      }
+      if (status.size() == 3 && status[0] == 'E') {
+        out.line(shown + " not run: DOS could not start it (DOS error " + std::to_string(std::atoi(status.c_str() + 1)) +
+                 ")");
+        break;
+      }
+      if (code) {
+        result = *code;
+        break;
+      }
+      if (skip_logo && ::access(scratch.at("CONSOLE.TXT").c_str(), F_OK) != 0) {
+        out_relay.reset();
+        console_relay.reset();
+        continue;
+      }
+      std::string said = last_line(read_host_file(scratch.at("DOSBOX.LOG")).value_or(""));
+      out.line(shown + ": DOSBox ended before the program did" + (said.empty() ? "" : " (DOSBox: " + said + ")"));
       break;
     }
-    if (end == DosboxProcess::End::Interrupted) break;
-    if (end == DosboxProcess::End::TimedOut) {
-      out.line(shown + " did not end within " + std::to_string(limit) +
-               " seconds (TRELK_DOS_TIMEOUT) and was stopped");
-      break;
-    }
-    if (auto code = read_exit_code(scratch.at("RC.TXT"))) {
-      result = *code;
-      break;
-    }
-    if (skip_logo && !read_host_file(scratch.at("GO.TXT"))) {
-      relay.reset();
-      continue;
-    }
-    std::string said = last_line(read_host_file(scratch.at("DOSBOX.LOG")).value_or(""));
-    out.line(shown + ": DOSBox ended before the program did" + (said.empty() ? "" : " (DOSBox: " + said + ")"));
-    break;
-  }
+  });
   paths.forget_all();
   return result;
 }

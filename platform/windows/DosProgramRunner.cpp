@@ -18,7 +18,8 @@ namespace {
 
 class NoDosPrograms : public DosProgramRunner {
  public:
-  int run(HostPaths&, const DosProgram&, const Environment&, const Output& out) override {
+  int run(HostPaths&, const DosProgram&, const Environment&, const Output& out, const Output&,
+          ProgramWait&) override {
     out.line("Bad command or file name");
     return 255;
   }

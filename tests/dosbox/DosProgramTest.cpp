@@ -18,92 +18,16 @@
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/InterruptSignal.h"
+#include "platform/dosbox/DosLauncher.h"
 #include "platform/dosbox/ExitCodeHelper.h"
+#include "tests/dosbox/DosProgramFixture.h"
 #include "tests/dosbox/DosboxSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using testsupport::read_file;
-using testsupport::write_file;
-
-std::string dos_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
-
-// A project directory with the stand-ins on PATH, its own TMPDIR (so that
-// the test sees every DOSBox it caused and every scratch directory), and
-// the check afterwards that nothing of either is left.
-class DosPrograms : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(top.path().empty());
-    std::string why = dostest::missing_tools();
-    if (!why.empty()) GTEST_SKIP() << why;
-    tools = top.at("tools");
-    ASSERT_TRUE(dostest::build_stand_ins(tools)) << "the stand-in DOS programs did not build";
-    project = top.at("project");
-    tmp = top.at("tmp");
-    fs::create_directories(project);
-    fs::create_directories(tmp);
-    env.set("TMPDIR", tmp);
-    env.set("PATH", tools + ":/usr/bin:/bin");
-    env.set("TRELK_DOS_TIMEOUT", "30");
-    // The user's own SDL settings must not reach DOSBox (a window, a sound server).
-    env.set("SDL_VIDEODRIVER", "no-such-driver");
-    home = top.at("home");
-    fs::create_directories(home);
-    env.set("HOME", home);
-    ready = true;
-  }
-
-  void TearDown() override {
-    if (!ready) return;
-    std::vector<int> left = dostest::processes_mentioning(tmp);
-    EXPECT_TRUE(left.empty()) << "a DOSBox outlived its run";
-    for (int pid : left) ::kill(pid, SIGKILL);  // never left running, even when the test fails
-    EXPECT_TRUE(testsupport::names_in(tmp).empty()) << "DOSBox's scratch directory was left behind";
-    EXPECT_TRUE(testsupport::names_in(home).empty()) << "DOSBox wrote into the user's home directory";
-  }
-
-  // Runs one command line ("COMMAND /C line") in the project directory; the
-  // console goes into `console`. The result is the ERRORLEVEL.
-  int run(const std::string& line, const std::string& dir = "") {
-    fs::path old = fs::current_path();
-    fs::current_path(dir.empty() ? project : dir);
-    std::fflush(stdout);
-    int saved = ::dup(1);
-    std::string console_path = top.at("console.txt");
-    std::FILE* file = std::fopen(console_path.c_str(), "w");
-    ::dup2(::fileno(file), 1);
-    int level;
-    {
-      platform::HostPaths paths;
-      level = platform::run_builtin_interpreter(paths, line);
-    }
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    std::fclose(file);
-    fs::current_path(old);
-    console = read_file(console_path).value_or("");
-    return level;
-  }
-
-  std::string in_project(const std::string& name) const { return project + "/" + name; }
-
-  testsupport::TempDir top;
-  testsupport::ScopedEnv env;
-  std::string tools, project, tmp, home, console;
-  bool ready = false;
-};
+using namespace dostest;
 
 TEST_F(DosPrograms, ExitCodeBecomesErrorlevel) {
   for (int code : {0, 1, 3, 255}) {
@@ -388,6 +312,19 @@ TEST(DosboxExitCodeHelper, BytesMatchTheirSource) {
   EXPECT_EQ(read_file(dir.at("h.com")).value_or(""), std::string(platform::batch::exit_code_helper()));
 }
 
+// The launcher's bytes in the runner are those its source assembles to.
+TEST(DosboxLauncher, BytesMatchTheirSource) {
+  for (const char* tool : {"as", "ld", "objcopy"})
+    if (!dostest::have_program(tool)) GTEST_SKIP() << tool << " is missing (Debian package binutils)";
+  testsupport::TempDir dir;
+  std::string source = std::string(TRELK_SOURCE_DIR) + "/platform/dosbox/DosLauncher.s";
+  std::string command = "cd '" + dir.path() + "' && as --32 -o l.o '" + source +
+                        "' && ld -m elf_i386 -N --no-warn-rwx-segments -Ttext 0x100 -o l.elf l.o && "
+                        "objcopy -O binary -j .text -j .data l.elf l.com";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_file(dir.at("l.com")).value_or(""), std::string(platform::batch::dos_launcher()));
+}
+
 // A host executable named like a DOS program is still a host program.
 TEST(DosProgramSearch, HostExecutableNamedExeRunsNatively) {
   testsupport::TempDir dir;
@@ -424,6 +361,42 @@ TEST(DosboxMissing, MessageSaysWhatToInstall) {
   EXPECT_EQ(read_file(dir.at("console.txt")).value_or(""),
             "PROG.EXE is a DOS program: running it needs DOSBox, which is not installed "
             "(Debian and Ubuntu: sudo apt-get install dosbox)\n");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dostest;
+
+// TRELK_DOSBOX_CONF: its settings go over TRELK's; its [autoexec] is left
+// out; a file that cannot be read stops the program with a message.
+TEST_F(DosPrograms, UsersDosboxConfigurationGoesOverTrelks) {
+  EXPECT_EQ(run("SHOW xms"), 0) << console;
+  EXPECT_EQ(console, "xms\n");
+  write_file(top.at("my.conf"), "# mine\n[cpu]\ncycles = fixed 20000\n[dos]\nxms=false\n[autoexec]\nexit\n");
+  env.set("TRELK_DOSBOX_CONF", top.at("my.conf"));
+  EXPECT_EQ(run("SHOW xms"), 0) << console;
+  EXPECT_EQ(console, "no xms\n");
+  env.set("TRELK_DOSBOX_CONF", top.at("missing.conf"));
+  EXPECT_EQ(run("SHOW out ran"), 255);
+  EXPECT_EQ(console, "SHOW.COM not run: the DOSBox configuration file " + top.at("missing.conf") +
+                         " (TRELK_DOSBOX_CONF) cannot be read\n");
+}
+
+// A DOS program nobody here wrote: LOADLIN 1.6f from Debian's loadlin
+// package. Its usage text, its exit code and its "@" response file.
+TEST_F(DosPrograms, LoadlinFromDebianRunsAsOnDos) {
+  const std::string packed = "/usr/lib/loadlin/loadlin.exe.gz";
+  if (!fs::exists(packed)) GTEST_SKIP() << "loadlin is not installed (Debian package loadlin)";
+  std::string unpack = "gzip -dc '" + packed + "' > '" + tools + "/LOADLIN.EXE'";
+  ASSERT_EQ(std::system(unpack.c_str()), 0);
+  EXPECT_EQ(run("LOADLIN"), 1);
+  EXPECT_NE(console.find("USAGE:\n  LOADLIN @params\n"), std::string::npos) << console;
+  write_file(in_project("PARAMS.TXT"), "vmlinuz -v\r\n");
+  EXPECT_EQ(run("LOADLIN @PARAMS.TXT >>.\\TRELK.OUT"), 1);
+  std::string out = read_file(in_project("TRELK.OUT")).value_or("");
+  EXPECT_NE(out.find("input params (size 0x000B):\r\n    vmlinuz -v"), std::string::npos) << out;
 }
 
 }  // namespace

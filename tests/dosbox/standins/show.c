@@ -13,6 +13,9 @@
      envsize        the number of environment entries and their bytes
      envlast        the last environment entry
      cpu N          N times 65536 LOOP instructions
+     temp WORD      WORD into %TEMP%\WORK.TMP, read back onto handle 1 five
+                    timer ticks later (a tool with a fixed work file name)
+     xms            "xms" when an XMS driver is there, else "no xms"
      exit N         ends at once with exit code N
    and ends with exit code 0 when the words run out. */
 #include "dos.h"
@@ -132,6 +135,34 @@ static unsigned char env_byte(u16 at) {
   return b;
 }
 
+/* The value of the variable name (upper case) into out, or an empty text. */
+static void get_variable(const char* name, char* out, int size) {
+  u16 at = 0;
+  out[0] = 0;
+  while (env_byte(at) != 0) {
+    const char* n = name;
+    u16 p = at;
+    while (*n && env_byte(p) == (unsigned char)*n) ++n, ++p;
+    if (*n == 0 && env_byte(p) == '=') {
+      int i = 0;
+      ++p;
+      while (env_byte(p) != 0 && i < size - 1) out[i++] = (char)env_byte(p++);
+      out[i] = 0;
+      return;
+    }
+    while (env_byte(at) != 0) ++at;
+    ++at;
+  }
+}
+
+static void wait_ticks(int n) {
+  for (int i = 0; i < n; ++i) {
+    u16 t = ticks();
+    while (ticks() == t) {
+    }
+  }
+}
+
 int main(void) {
   char* tail = command_tail();
   char* word;
@@ -200,6 +231,26 @@ int main(void) {
           : "+r"(count)
           :
           : "cx", "cc");
+    } else if (same(word, "temp")) {
+      char* text = next_word(&tail);
+      char name[80], back[40];
+      get_variable("TEMP", name, 64);
+      int n = str_len(name);
+      const char* file = "\\WORK.TMP";
+      for (int i = 0; file[i]; ++i) name[n++] = file[i];
+      name[n] = 0;
+      int h = dos_create(name);
+      if (h < 0 || !text) return 2;
+      dos_write(h, text, str_len(text));
+      dos_close(h);
+      wait_ticks(5);
+      int got = read_file(name, back, sizeof back);
+      if (got < 0) return 2;
+      put_to(1, back);
+    } else if (same(word, "xms")) {
+      u16 ax = 0x4300;
+      __asm__ volatile("int $0x2f" : "+a"(ax) : : "cc", "memory");
+      put_to(1, (ax & 0xff) == 0x80 ? "xms" : "no xms");
     } else if (same(word, "exit")) {
       char* n = next_word(&tail);
       return n ? number(n) : 0;

@@ -21,7 +21,7 @@ static int same(const char* a, const char* b) {
 
 /* The program's copy of the environment ("NAME=value" texts, an empty one
    last), from the segment whose number is at PSP:2Ch. */
-static char environment[1024];
+static char environment[32768];
 
 static void copy_environment(void) {
   u16 segment;
