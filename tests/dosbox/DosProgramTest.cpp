@@ -4,6 +4,8 @@
 // at test time; tests that need DOSBox skip where it is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -397,6 +399,47 @@ TEST_F(DosPrograms, LoadlinFromDebianRunsAsOnDos) {
   EXPECT_EQ(run("LOADLIN @PARAMS.TXT >>.\\TRELK.OUT"), 1);
   std::string out = read_file(in_project("TRELK.OUT")).value_or("");
   EXPECT_NE(out.find("input params (size 0x000B):\r\n    vmlinuz -v"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dostest;
+
+// A run killed outright leaves its scratch directory; the next run removes
+// it, and leaves alone one that a living run holds.
+TEST_F(DosPrograms, NextRunRemovesTheScratchDirectoryOfAKilledRun) {
+  fs::current_path(project);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    platform::HostPaths paths;
+    ::_exit(platform::run_builtin_interpreter(paths, "TOOL loop"));
+  }
+  ASSERT_GT(pid, 0);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (dostest::processes_mentioning(tmp).empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!dostest::processes_mentioning(tmp).empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(testsupport::names_in(tmp).size(), 1u) << "the killed run left no scratch directory";
+  // A directory a living run holds.
+  fs::create_directories(tmp + "/trelk-dos-living");
+  int held = ::open((tmp + "/trelk-dos-living/OWNER.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  write_file(in_project("PROJ.TKL"), dos_text("EXT .PRG\nDOS TOOL touch $FN$.OBJ\nENDEXT\nFILE MAIN\n"));
+  write_file(in_project("MAIN.PRG"), "x\r\n");
+  env.set("COMSPEC", std::nullopt);
+  std::string command = "cd '" + project + "' && '" + TRELK_EXE + "' proj /K- >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(testsupport::names_in(tmp), std::set<std::string>{"trelk-dos-living"});
+  ::close(held);
+  fs::remove_all(tmp + "/trelk-dos-living");
 }
 
 }  // namespace
