@@ -56,6 +56,13 @@ class Platform {
   // Writes text to standard error, after what print wrote so far: what the
   // run tells beside the console's record (warnings, explanations).
   virtual void print_error(std::string_view text) = 0;
+  // The name, as the host spells it, of the normal file a DOS path found when
+  // another name in its directory differs from it only in letter case (the
+  // host keeps both, DOS would see one); none otherwise.
+  virtual std::optional<std::string> case_twin_taken(std::string_view dos_path) {
+    (void)dos_path;
+    return std::nullopt;
+  }
   // Whether a DOS path names an existing directory.
   virtual bool directory_exists(std::string_view dos_path) = 0;
   // Creates a directory whose parent exists; false when that failed (also

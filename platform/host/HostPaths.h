@@ -62,6 +62,10 @@ class HostPaths {
   // Walks and stamps from the cache without building a host path where the
   // path is relative and has no "..".
   std::optional<FileStamp> find_first(std::string_view dos_path);
+  // The host's name of the normal file find_first() finds for a DOS path,
+  // when another name in its directory differs from it only in letter case;
+  // none otherwise (and always on a host that matches names in any case).
+  std::optional<std::string> case_twin_taken(std::string_view dos_path);
   // Takes ahead, on the pool's threads, the stamps of the batches' names
   // that are plain files (not links) in the batches' directories (those not
   // read yet are read at once, on the pool too), so that find_first() later

@@ -68,6 +68,10 @@ void HostPlatform::print_error(std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+std::optional<std::string> HostPlatform::case_twin_taken(std::string_view dos_path) {
+  return paths_->case_twin_taken(dos_path);
+}
+
 bool HostPlatform::directory_exists(std::string_view dos_path) {
   const std::optional<std::string> host = paths_->resolve_existing(dos_path);
   return host && is_host_directory(*host);

@@ -35,6 +35,7 @@ class HostPlatform : public Platform {
   void print(std::string_view text) override;
   void print_error(std::string_view text) override;
   bool directory_exists(std::string_view dos_path) override;
+  std::optional<std::string> case_twin_taken(std::string_view dos_path) override;
   bool make_directory(std::string_view dos_path) override;
   std::unique_ptr<DirectoryLock> lock_directory() override;
   void catch_interrupts() override;

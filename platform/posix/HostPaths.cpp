@@ -78,6 +78,12 @@ std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
   return cache_->listings.stamp(*hit.dir, *hit.slot);
 }
 
+std::optional<std::string> HostPaths::case_twin_taken(std::string_view dos_path) {
+  Hit hit = cache_->lookups.find_file(dos_path);
+  if (hit.slot == nullptr || !hit.slot->second.twins) return std::nullopt;
+  return hit.slot->first;
+}
+
 std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
   Hit hit = cache_->lookups.find_file(dos_path);
   if (hit.slot == nullptr) return std::nullopt;

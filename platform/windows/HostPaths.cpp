@@ -323,6 +323,9 @@ void HostPaths::watch_directories(bool) {}
 
 void HostPaths::forget_all() { cache_->listings.clear(); }
 
+// Windows matches names in any letter case itself: a directory holds no twins.
+std::optional<std::string> HostPaths::case_twin_taken(std::string_view) { return std::nullopt; }
+
 std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
   auto host = resolve_file(dos_path);
   if (!host) return std::nullopt;

@@ -60,4 +60,17 @@ TEST(Warnings, MisreadLinesAreSaidAndChangeNothing) {
   }
 }
 
+// Two host files whose names differ only in letter case: DOS sees one, and
+// TRELK says which one it took (the same one every run).
+TEST(Warnings, CaseTwinsAreSaid) {
+  Scratch s;
+  s.write_text("PROJ.TKL", "FPATH SRC\nFILE A,B\nFILE C\n");
+  for (const char* name : {"A.PRG", "a.prg", "SRC/b.prg", "SRC/B.PRG", "C.PRG"}) s.write(name, "");
+  const auto r = s.run({"proj"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err,
+            "[TRELK] Warning: PROJ.TKL(2): two files here are named A.PRG but for letter case; TRELK took A.PRG.\n"
+            "[TRELK] Warning: PROJ.TKL(2): two files here are named SRC\\B.PRG but for letter case; TRELK took B.PRG.\n");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/DosPath.h"
+#include "trelk/core/Diagnostics.h"
 #include "trelk/core/RunState.h"
 
 namespace trelk {
@@ -38,6 +39,14 @@ LocateResult search_list(RunState& rs, std::string_view list, std::string_view n
   }
 }
 
+// Two host files in one directory whose names differ only in letter case:
+// DOS would see one of them, and which one TRELK took is said.
+void warn_if_case_twin(RunState& rs, const std::string& path) {
+  if (std::optional<std::string> taken = rs.os.case_twin_taken(path))
+    emit_warning(rs, "two files here are named " + platform::dos_upper(path) + " but for letter case; TRELK took " +
+                         *taken + ".");
+}
+
 }  // namespace
 
 LocateResult search_path_list(RunState& rs, std::string_view list, std::string_view name,
@@ -49,12 +58,11 @@ LocateResult locate_file(RunState& rs, std::string_view first_list, std::string_
                          std::string_view extension, std::string_view env_name,
                          std::string_view second_list) {
   LocateResult result = search_path_list(rs, first_list, name, extension);
-  if (result.found) return result;
-  if (std::optional<std::string> value = rs.os.get_env(env_name)) {
-    result = search_list(rs, *value, name, extension, MAX_TEXT);
-    if (result.found) return result;
+  if (!result.found) {
+    if (std::optional<std::string> value = rs.os.get_env(env_name)) result = search_list(rs, *value, name, extension, MAX_TEXT);
   }
-  if (!second_list.empty()) result = search_path_list(rs, second_list, name, extension);
+  if (!result.found && !second_list.empty()) result = search_path_list(rs, second_list, name, extension);
+  if (result.found) warn_if_case_twin(rs, result.found_dir + std::string(name) + std::string(extension));
   return result;
 }
 
