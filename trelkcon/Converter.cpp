@@ -62,8 +62,6 @@ int convert(platform::Platform& os, const std::string& input_path) {
     os.print("Unable to open command file: " + input_path + "\n");
     return 1;
   }
-  // A UTF-8 byte-order mark (Windows editors write one) is not part of the first line.
-  if (in->rest().starts_with("\xEF\xBB\xBF")) in->skip(3);
   os.print(std::string("[") + PROGRAM + "] Converting file to TRELK " + VERSION + " command file format...");
 
   // An input that is itself named .TK$ would be truncated by creating the

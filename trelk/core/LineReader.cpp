@@ -52,10 +52,6 @@ bool read_line(RunState& rs) {
   return end_of_file;
 }
 
-void skip_byte_order_mark(platform::TextReader& in) {
-  if (in.tell() == 0 && in.rest().starts_with("\xEF\xBB\xBF")) in.skip(3);
-}
-
 void split_line(RunState& rs) {
   std::size_t line_end = rs.line.buffer.find('\n');
   if (line_end != std::string::npos) rs.line.buffer.resize(line_end);

@@ -2,8 +2,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/TextReader.h"
-
 namespace trelk {
 
 struct RunState;
@@ -12,9 +10,6 @@ struct RunState;
 // read found nothing left: the end of the file (a last line without line end
 // is read as a line first).
 bool read_line(RunState& rs);
-// Moves a command file just opened past a UTF-8 byte-order mark, which
-// Windows editors put in front of the first line: it is not part of it.
-void skip_byte_order_mark(platform::TextReader& in);
 // Sets line.raw, command_word and arg_cursor, upper-cases line.buffer, and in
 // pass 2 expands the line's macros.
 void split_line(RunState& rs);

@@ -12,7 +12,6 @@
 #include "platform/OwnFileNames.h"
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/Flags.h"
-#include "trelk/core/LineReader.h"
 #include "trelk/core/RunState.h"
 #include "trelk/driver/FailureWatch.h"
 #include "trelk/driver/ObjectDirectories.h"
@@ -273,7 +272,6 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
     emit_message(rs, 0, compose("Command file %s not found.", {rs.run.command_file_name}));
     return EXIT_REPORTED;
   }
-  skip_byte_order_mark(*rs.run.input_stream);
   apply_command_line_flags(rs, true);
 
   // From the first temporary file to the end of the clean-up the run holds
