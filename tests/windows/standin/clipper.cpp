@@ -3,7 +3,11 @@
 //   CLIPPER NAME [-m] [-l] [-q] [-oDIR] ...   compiles NAME.PRG (or NAME as
 //   given when it has an extension) into DIR\NAME.OBJ (.\NAME.OBJ without -o).
 // A source holding the word ERROR fails: like a real compiler stopped half
-// way, it leaves a broken object behind and exits with 1.
+// way, it leaves a broken object behind and exits with 1. A source holding
+// the word SLOW is compiled slowly: its object stays half written for
+// twenty seconds, time for an interrupt to come.
+#include <windows.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -40,6 +44,11 @@ int main(int argc, char** argv) {
     out << "BROKEN OBJECT\r\n";
     std::printf("%s(1): error: the source says ERROR\n", source.c_str());
     return 1;
+  }
+  if (text.find("SLOW") != std::string::npos) {
+    out << "BROKEN OBJECT, HALF WRITTEN\r\n" << std::flush;
+    ::Sleep(20000);
+    out.seekp(0);
   }
   out << "OBJECT " << base << "\r\n";
   std::printf("CLIPPER: %s compiled into %s\n", source.c_str(), object.c_str());
