@@ -54,16 +54,28 @@ bool write_host_file(const std::string& path, std::string_view bytes) {
   return ::close(fd) == 0 && ok;
 }
 
+// Whether a host path is a program file one may start.
+bool is_program_file(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 std::optional<std::string> find_dosbox(const Environment& env) {
   auto path = env.get("PATH");
   if (!path) return std::nullopt;
   for (const std::string& dir : path_directories(*path)) {
     if (dir.empty() || dir[0] != '/') continue;
     std::string candidate = dir + (dir.back() == '/' ? "" : "/") + "dosbox";
-    struct stat st{};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
+    if (is_program_file(candidate)) return candidate;
   }
+  return std::nullopt;
+}
+
+// Where the system's packages put DOSBox: one there that PATH does not name
+// is installed, only not found, which the message must tell apart.
+std::optional<std::string> installed_dosbox() {
+  for (const char* place : {"/usr/bin/dosbox", "/usr/games/dosbox", "/usr/local/bin/dosbox", "/snap/bin/dosbox"})
+    if (is_program_file(place)) return std::string(place);
   return std::nullopt;
 }
 
@@ -328,8 +340,13 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
   const std::string shown = upper_name(program.host_path);
   auto dosbox = find_dosbox(env);
   if (!dosbox) {
-    out.line(shown + " is a DOS program: running it needs DOSBox, which is not installed "
-                     "(Debian and Ubuntu: sudo apt-get install dosbox)");
+    // Said on the console: in the line's redirection (TRELK.OUT) nobody would see it.
+    if (std::optional<std::string> installed = installed_dosbox())
+      console.line(shown + " is a DOS program: running it needs DOSBox, which is installed as " + *installed +
+                   " but not found on PATH");
+    else
+      console.line(shown + " is a DOS program: running it needs DOSBox, which is not installed "
+                           "(Debian and Ubuntu: sudo apt-get install dosbox)");
     return 255;
   }
   std::string tail = program.tail;

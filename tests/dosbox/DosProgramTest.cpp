@@ -340,7 +340,9 @@ TEST(DosProgramSearch, HostExecutableNamedExeRunsNatively) {
   EXPECT_EQ(platform::run_builtin_interpreter(paths, "FALSE"), 4);
 }
 
-// Without DOSBox a DOS program is not run, and the message says what to install.
+// Without DOSBox on PATH a DOS program is not run, and the message says what
+// to install, or where the installed DOSBox is that PATH does not name; it
+// goes to the console also when the line's output is redirected.
 TEST(DosboxMissing, MessageSaysWhatToInstall) {
   testsupport::TempDir dir;
   testsupport::ScopedEnv env;
@@ -353,16 +355,21 @@ TEST(DosboxMissing, MessageSaysWhatToInstall) {
   int level;
   {
     platform::HostPaths paths;
-    level = platform::run_builtin_interpreter(paths, "PROG /X");
+    level = platform::run_builtin_interpreter(paths, "PROG /X >>OUT.TXT");
   }
   std::fflush(stdout);
   ::dup2(saved, 1);
   ::close(saved);
   std::fclose(file);
   EXPECT_EQ(level, 255);
+  std::string installed;
+  for (const char* place : {"/usr/bin/dosbox", "/usr/games/dosbox", "/usr/local/bin/dosbox", "/snap/bin/dosbox"})
+    if (installed.empty() && ::access(place, X_OK) == 0) installed = place;
+  const std::string said = installed.empty() ? "which is not installed (Debian and Ubuntu: sudo apt-get install dosbox)"
+                                             : "which is installed as " + installed + " but not found on PATH";
   EXPECT_EQ(read_file(dir.at("console.txt")).value_or(""),
-            "PROG.EXE is a DOS program: running it needs DOSBox, which is not installed "
-            "(Debian and Ubuntu: sudo apt-get install dosbox)\n");
+            "PROG.EXE is a DOS program: running it needs DOSBox, " + said + "\n");
+  EXPECT_EQ(read_file(dir.at("OUT.TXT")).value_or(""), "");
 }
 
 }  // namespace
