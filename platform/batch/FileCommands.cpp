@@ -113,6 +113,10 @@ void Session::cmd_copy(std::string_view rest) {
   std::vector<MatchedFile> sources;
   for (std::size_t i = 0; i < source_count; ++i) {
     std::string pattern = items[i];
+    if (auto device = unavailable_device(pattern)) {
+      console_.line(device_not_available(*device));
+      continue;
+    }
     if (!has_wildcards(pattern) && resolve_directory(paths_, pattern)) pattern = without_trailing_separators(pattern) + "\\*.*";
     std::vector<MatchedFile> found = expand_file_pattern(paths_, pattern);
     if (found.empty()) out_.line("File not found - " + items[i]);
@@ -126,7 +130,7 @@ void Session::cmd_copy(std::string_view rest) {
   }
 
   // Where each source goes.
-  enum class Mode { Directory, Pattern, File, Null } mode;
+  enum class Mode { Directory, Pattern, File, Null, Console } mode;
   std::string target_dir;
   std::string target_file;
   std::string pattern;
@@ -135,6 +139,12 @@ void Session::cmd_copy(std::string_view rest) {
     target_dir = ".";
   } else if (names_device(target_spec, "NUL")) {
     mode = Mode::Null;
+  } else if (names_device(target_spec, "CON")) {
+    mode = Mode::Console;
+  } else if (auto device = unavailable_device(target_spec)) {
+    console_.line(device_not_available(*device));
+    report();
+    return;
   } else if (auto dir = resolve_directory(paths_, target_spec)) {
     mode = Mode::Directory;
     target_dir = *dir;
@@ -167,6 +177,23 @@ void Session::cmd_copy(std::string_view rest) {
 
   if (mode == Mode::Null) {
     copied = static_cast<int>(sources.size());
+    report();
+    return;
+  }
+  if (mode == Mode::Console) {
+    // The console is CON whatever the line's output: the files show there,
+    // the count goes where the line sends its output.
+    for (const MatchedFile& src : sources) {
+      std::optional<std::string> data = read_host_file(src.host_path);
+      if (!data) {
+        out_.line("File not found - " + src.shown);
+        continue;
+      }
+      std::size_t eof = data->find('\x1a');  // a text's end, as Type shows it
+      if (eof != std::string::npos) data->resize(eof);
+      console_.bytes(*data);
+      ++copied;
+    }
     report();
     return;
   }
@@ -258,6 +285,11 @@ void Session::cmd_type(std::string_view rest) {
   std::vector<std::string> words = words_without_switches(rest);
   if (words.empty()) {
     out_.line("Required parameter missing");
+    return;
+  }
+  if (names_device(words[0], "NUL")) return;  // the null device reads as empty
+  if (auto device = unavailable_device(words[0])) {
+    console_.line(device_not_available(*device));
     return;
   }
   auto host = has_wildcards(words[0]) ? std::nullopt : paths_.resolve_existing(words[0]);

@@ -35,13 +35,32 @@ bool is_normal_file(const std::string& host_path) { return file_kind(host_path) 
 
 bool is_directory(const std::string& host_path) { return file_kind(host_path) == FileKind::directory; }
 
-bool names_device(std::string_view pattern, std::string_view device) {
+namespace {
+
+// The final component as DOS looks it up among its devices: upper case,
+// without a colon at its end or an extension.
+std::string device_part(std::string_view pattern) {
   std::string name = dos_upper(split_pattern(pattern).name);
   if (!name.empty() && name.back() == ':') name.pop_back();
   std::size_t dot = name.find('.');
   if (dot != std::string::npos) name.resize(dot);
-  return name == device;
+  return name;
 }
+
+}  // namespace
+
+bool names_device(std::string_view pattern, std::string_view device) { return device_part(pattern) == device; }
+
+std::optional<std::string> unavailable_device(std::string_view pattern) {
+  std::string name = device_part(pattern);
+  if (name == "AUX" || name == "PRN") return name;
+  bool numbered = name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+                  name[3] >= '1' && name[3] <= '9';
+  if (numbered) return name;
+  return std::nullopt;
+}
+
+std::string device_not_available(std::string_view device) { return "Device not available - " + std::string(device); }
 
 std::string host_join(const std::string& host_dir, std::string_view name) {
   if (host_dir == ".") return std::string(name);

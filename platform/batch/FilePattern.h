@@ -44,6 +44,15 @@ bool is_directory(const std::string& host_path);
 // for "NUL"; the directory in front of it does not matter).
 bool names_device(std::string_view pattern, std::string_view device);
 
+// The device a pattern's final component names (as names_device reads it)
+// when it is one with nothing behind it here, a serial port or a printer:
+// "AUX", "PRN", "COM1" to "COM9", "LPT1" to "LPT9"; none otherwise. Such a
+// name is never made into a file.
+std::optional<std::string> unavailable_device(std::string_view pattern);
+
+// What the console says when a command or a redirection names such a device.
+std::string device_not_available(std::string_view device);
+
 // Joins a host directory and a name.
 std::string host_join(const std::string& host_dir, std::string_view name);
 

@@ -300,6 +300,15 @@ void Session::run_command_line(std::string_view line) {
 }
 
 bool Session::open_redirections(const Redirections& r) {
+  // A port or printer is never made into a file of its name; the line fails
+  // unrun, as one whose redirection cannot be opened does.
+  for (const std::string* name : {r.has_input ? &r.input : nullptr, r.has_output ? &r.output : nullptr}) {
+    if (name == nullptr) continue;
+    if (auto device = unavailable_device(*name)) {
+      console_.line(device_not_available(*device));
+      return false;
+    }
+  }
   if (r.has_input && !names_device(r.input, "CON")) {
     int fd = -1;
     if (names_device(r.input, "NUL")) {

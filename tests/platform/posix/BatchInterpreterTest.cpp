@@ -199,6 +199,18 @@ const BatchCase CASES[] = {
       {"NEW.TXT", "x\r\n"},
       {"T2.TXT", "z\r\n"},
       {"EMPTY.TXT", ""}}},
+    // CON is the console and NUL reads as empty, whatever the line's own
+    // output; a port or printer is never made into a file: the message goes
+    // to the console, a redirection fails its line unrun.
+    {"DeviceNamesActAsDevices", {{"A.TXT", "one\r\ntwo\r\n\x1ajunk"}},
+     "@Echo off\nCopy A.TXT CON\nCopy a.txt con: >NUL\nType NUL\nType sub\\nul.txt\nEcho p >PRN\n"
+     "If ERRORLEVEL 255 Echo prn failed\nEcho a >>aux:\nEcho c > com1\nEcho l > Lpt3.txt\ntool 0 x <COM2\n"
+     "Copy A.TXT PRN\nCopy LPT1 B.TXT\nType lpt2\nEcho f > COM0.TXT\nEcho g > LPT10\ntool 3\n",
+     "one\ntwo\n        1 file(s) copied\none\ntwo\nDevice not available - PRN\nprn failed\n"
+     "Device not available - AUX\nDevice not available - COM1\nDevice not available - LPT3\n"
+     "Device not available - COM2\nDevice not available - PRN\n        0 file(s) copied\n"
+     "Device not available - LPT1\n        0 file(s) copied\nDevice not available - LPT2\ntool:\n",
+     3, {{"A.TXT", "one\r\ntwo\r\n\x1ajunk"}, {"COM0.TXT", "f\r\n"}, {"LPT10", "g\r\n"}}},
     {"ForOverWordsAndWildcards", {{"sub/a.c", ""}, {"sub/b.c", ""}, {"sub/c.h", ""}},
      "@Echo off\nFor %%v In (x,y z) Do Echo %%v\nFor %%f in (SUB\\*.C) do Echo %%f\n"
      "For %%v In (1 2) Do Echo %%v>>F.TXT\nFor %%v In (a) Do For %%w In (b) Do Echo x\nFor x\n",

@@ -110,6 +110,14 @@ const BatchCase CASES[] = {
      "@Echo off\nDOSPROG\nIf ERRORLEVEL 255 Echo refused\nMZONLY\n",
      "Bad command or file name\r\nrefused\r\nBad command or file name\r\n", 255,
      {{"DOSPROG.COM", "\xb4\x4c\xcd\x21"}, {"MZONLY.EXE", std::string("MZ") + std::string(80, '\0')}}},
+    // Windows would open these devices itself: CON shows, NUL reads as empty,
+    // and a port or printer is refused before the host is asked.
+    {"DeviceNamesActAsDevices", {{"A.TXT", "one\r\n\x1ajunk"}},
+     "@Echo off\nCopy A.TXT CON >NUL\nType NUL\nEcho p >PRN\nIf ERRORLEVEL 255 Echo failed\nEcho l > lpt1.txt\n"
+     "Copy A.TXT COM3:\nType aux\n",
+     "one\r\nDevice not available - PRN\r\nfailed\r\nDevice not available - LPT1\r\n"
+     "Device not available - COM3\r\n        0 file(s) copied\r\nDevice not available - AUX\r\n",
+     255, {{"A.TXT", "one\r\n\x1ajunk"}}},
     {"RenameNeverReplacesAndKeepsTheDirectory", {{"sub\\a.c", "x"}, {"sub\\b.c", "y"}},
      "@Echo off\nRen SUB\\A.C B.C\nRen SUB\\A.C A.BAK\nRen sub\\none.c x.c\n",
      "Duplicate file name or file not found\r\nDuplicate file name or file not found\r\n", 0,
