@@ -35,7 +35,8 @@ class DosProgramRunner {
 };
 
 // Whether a program file found by the search is a DOS program: a .COM or
-// .EXE file that is not a host executable (an ELF file or a "#!" script).
+// .EXE file that is not a host executable (an ELF file or a "#!" script)
+// nor a Windows program (is_windows_program).
 bool is_dos_program(const std::string& host_path);
 
 // The runner this host uses: DOSBox.

@@ -13,6 +13,7 @@
 #include "platform/batch/HostIo.h"
 #include "platform/batch/HostProgram.h"
 #include "platform/batch/LineText.h"
+#include "platform/batch/ProgramLauncher.h"
 #include "platform/batch/ProgramSearch.h"
 #include "platform/batch/StepCapture.h"
 #include "platform/batch/StepProgress.h"
@@ -400,12 +401,18 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
     errorlevel_ = make_dos_program_runner()->run(paths_, program, env_, out_, console_, *wait_);
     return;
   }
+  std::unique_ptr<ProgramLauncher> launcher = program_launcher(found->host_path, env_);
+  if (std::string refusal = launcher->refusal(); !refusal.empty()) {
+    out_.line(refusal);
+    errorlevel_ = 255;
+    return;
+  }
   std::vector<std::string> arguments;
-  for (const std::string& a : split_arguments(rest)) arguments.push_back(host_argument(paths_, a));
+  for (const std::string& a : split_arguments(rest)) arguments.push_back(launcher->argument(paths_, a));
   ProgramStreams streams;
   streams.in_fd = in_fd_;
   ProgramCapture capture(out_, err_sink_, streams);
-  ProgramResult r = wait_->run([&] { return start_host_program(found->host_path, arguments, env_, streams); });
+  ProgramResult r = wait_->run([&] { return launcher->start(found->host_path, arguments, env_, streams); });
   capture.collect();
   paths_.revalidate();
   if (!r.started) {

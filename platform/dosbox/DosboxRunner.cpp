@@ -19,6 +19,7 @@
 #include "platform/batch/FilePattern.h"
 #include "platform/batch/LineText.h"
 #include "platform/batch/Output.h"
+#include "platform/batch/ProgramLauncher.h"
 #include "platform/batch/ProgramSearch.h"
 #include "platform/batch/ProgramWait.h"
 #include "platform/dosbox/DosDriveMap.h"
@@ -330,7 +331,7 @@ bool is_dos_program(const std::string& host_path) {
   ::close(fd);
   bool elf = got == 4 && std::string_view(head, 4) == "\x7f" "ELF";
   bool script = got >= 2 && head[0] == '#' && head[1] == '!';
-  return !elf && !script;
+  return !elf && !script && !is_windows_program(host_path);
 }
 
 std::unique_ptr<DosProgramRunner> make_dos_program_runner() { return std::make_unique<DosboxRunner>(); }
