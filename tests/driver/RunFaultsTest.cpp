@@ -102,6 +102,11 @@ TEST(RunFaults, EachPlatformCallFailingOnceLosesNothingAndIsNeverTakenForSuccess
     // Nothing of the run stays, unless it says that it could not be removed.
     for (const auto& [name, contents] : o.after) {
       if (o.before.count(name) != 0) continue;
+      // The journal stays when it could not go (said), and to tell that a
+      // CLP file left behind is TRELK's own.
+      if (name == "TRELK.JNL" && (contains(o.console, "Unable to remove journal file TRELK.JNL") ||
+                                  contains(o.console, "Unable to remove temporary file APP.CLP")))
+        continue;
       EXPECT_TRUE(o.failed_call == "remove " + name && contains(o.console, "Unable to remove temporary file " + name))
           << name << " left behind";
     }
@@ -151,11 +156,11 @@ TEST(RunFaults, ALostWriteOfTheClpListOrTheMarkerStopsTheRun) {
   }
 }
 
-// An interrupt while the batch file runs: the object of the step it cut
-// short goes, finished steps' objects stay, and so does nothing of the run's
-// own. When the built-in interpreter may run steps side by side (TRELK_JOBS),
-// no step is known to have finished: every object the run changed goes.
-TEST(RunFaults, InterruptWhileTheBatchRunsRemovesTheInterruptedObject) {
+// An interrupt while the batch file runs: which step it cut short is not
+// known here, so no object is removed (a finished one is good) and none is
+// trusted: the next run compiles every source the interrupted run set out
+// to compile, and only those.
+TEST(RunFaults, InterruptWhileTheBatchRunsLeavesNoObjectTrusted) {
   for (const bool side_by_side : {false, true}) {
     SCOPED_TRACE(side_by_side ? "TRELK_JOBS=4" : "one step at a time");
     MemoryRun p;
@@ -181,17 +186,28 @@ TEST(RunFaults, InterruptWhileTheBatchRunsRemovesTheInterruptedObject) {
     EXPECT_EQ(p.run({"PROJ"}), 128 + SIGINT);
     EXPECT_TRUE(p.ran);
     EXPECT_TRUE(p.os.interrupts_caught);
-    EXPECT_FALSE(p.os.exists("OBJ\\SECOND.OBJ"));
-    EXPECT_EQ(p.os.exists("OBJ\\FIRST.OBJ"), !side_by_side);
+    EXPECT_EQ(p.os.file("OBJ\\FIRST.OBJ")->contents, "whole");
     EXPECT_EQ(p.os.file("OBJ\\THIRD.OBJ")->contents, "old but complete");
     for (const char* name : {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TKDUMM.TK$", "TKDUMMY.TK$"})
       EXPECT_FALSE(p.os.exists(name)) << name;
     EXPECT_TRUE(p.os.exists("TRELK.OUT"));
-    EXPECT_TRUE(contains(p.os.console, "[TRELK] Removed OBJ\\SECOND.OBJ: its compile step was interrupted.\n"))
+    EXPECT_FALSE(contains(p.os.console, "Removed ")) << p.os.console;
+    EXPECT_TRUE(contains(p.os.console, "[TRELK] The objects of the interrupted run are not trusted: the next run "
+                                       "compiles their sources again.\n"))
         << p.os.console;
-    EXPECT_EQ(contains(p.os.console, "[TRELK] Removed OBJ\\FIRST.OBJ"), side_by_side);
     EXPECT_TRUE(contains(p.os.console, "[TRELK] Interrupted; the temporary files are removed.\n"));
     EXPECT_FALSE(p.os.directory_locked);
+
+    // The next run, the sources unchanged and every object newer than them.
+    p.os.interrupted_by = 0;
+    p.os.on_run = [&p](platform::MemoryPlatform& os) { p.bat = os.file("TRELKPER.BAT")->contents; };
+    p.os.console.clear();
+    p.os.tick();
+    EXPECT_EQ(p.run({"PROJ"}), 0);
+    EXPECT_TRUE(contains(p.bat, "Compiling: FIRST.PRG")) << p.bat;
+    EXPECT_TRUE(contains(p.bat, "Compiling: SECOND.PRG")) << p.bat;
+    EXPECT_FALSE(contains(p.bat, "Compiling: THIRD.PRG")) << p.bat;
+    EXPECT_FALSE(p.os.exists("TRELK.JNL")) << "a good run leaves no journal";
   }
 }
 

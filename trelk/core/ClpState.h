@@ -2,6 +2,7 @@
 // Build planner, CLP sequences: the open CLP...ENDCLP sequence and the CLP files made.
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -30,6 +31,9 @@ struct ClpState {
   bool has_outside_member = false;  // a member lies outside the current directory: it is copied in
   int member_count = 0;
   std::vector<ClpFile> file_list;
+  // CLP files an earlier run made and its journal names (by journal_key): a
+  // file of such a name is TRELK's to replace; any other is the user's.
+  std::unordered_set<std::string> made_earlier;
   bool sources_copied = false;  // copy lines were written: the clean-up deletes the copies
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/FileStamp.h"
@@ -69,6 +70,9 @@ struct PlannerState {
   // changes none of the files it looks up, so each is asked for once. Not
   // used on a platform that keeps the stamps itself (one cache, not two).
   std::unordered_map<std::string, std::optional<platform::FileStamp>> file_stamps;
+  // Objects an earlier run's journal does not trust (a step that failed, or
+  // never finished), by journal_key: compiled again whatever their stamps.
+  std::unordered_set<std::string> distrusted_objects;
   // The OBJALT directory chosen for the current source (file locator).
   std::string alt_object_dir;
   bool alt_object_dir_active = false;

@@ -25,6 +25,9 @@ struct RunSetup {
   bool dry_run = false;
   // --explain: say why each source is compiled.
   bool explain = false;
+  // The journal: an earlier run's record was found; this run wrote its own.
+  bool journal_found = false;
+  bool journal_begun = false;
   std::string source_ext = ".PRG";  // FEXT
   std::string include_ext = ".H";   // IEXT
 };

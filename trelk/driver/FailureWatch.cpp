@@ -51,7 +51,8 @@ bool FailureWatch::build_failed(int exit_code) {
     emit_message(rs_, 0, "Unable to watch for the error marker: a failed compile may not show in the exit status.");
     raised = rs_.os.find_first(MARKER).has_value();
   }
-  if (*raised || marker_before_) return true;
+  compile_failed_ = *raised || marker_before_;
+  if (compile_failed_) return true;
   if (!link_step_) return false;
   // The batch file says nothing of a failed link but what the linker wrote
   // (often into TRELK.OUT): the run says it.

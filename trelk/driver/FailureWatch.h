@@ -31,6 +31,8 @@ class FailureWatch {
   // After the run, with the interpreter's exit code: whether the build failed.
   // A failed link is said on the console.
   bool build_failed(int exit_code);
+  // After build_failed: whether a compile step failed (the marker), not only the link.
+  bool compile_failed() const { return compile_failed_; }
 
  private:
   // One file the linker may write, and its stamp before the run.
@@ -42,6 +44,7 @@ class FailureWatch {
   RunState& rs_;
   std::unique_ptr<platform::CreationWatch> watch_;
   bool marker_before_ = false;
+  bool compile_failed_ = false;
   bool link_step_ = false;
   bool builtin_ = true;
   std::vector<ProgramFile> programs_;

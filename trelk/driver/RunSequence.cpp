@@ -13,6 +13,7 @@
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/Flags.h"
 #include "trelk/core/RunState.h"
+#include "trelk/driver/BuildJournal.h"
 #include "trelk/driver/FailureWatch.h"
 #include "trelk/driver/ObjectDirectories.h"
 #include "trelk/driver/RunOptions.h"
@@ -156,43 +157,18 @@ bool create_temporaries(RunState& rs) {
 // shell reports a program the signal ended.
 int interrupted_status(int sig) { return 128 + sig; }
 
-// Whether the built-in interpreter may run compile steps side by side
-// (TRELK_JOBS holds a number above 1).
-bool steps_may_overlap(RunState& rs) {
-  if (!rs.os.interpreter_is_builtin()) return false;
-  return platform::jobs_from_text(rs.os.get_env("TRELK_JOBS")) > 1;
-}
-
-// After an interrupt while the batch file ran: an object file that an
-// interrupted compile step was writing may be half written, yet newer than
-// its source, so that the next run would trust it; it goes, as make removes
-// the target it was making. Steps that run one after the other in batch
-// order leave one such step: the last one whose objects changed during the
-// run (its predecessor's, when it had not yet written anything: one compile
-// more). Steps that may have run side by side leave no such order: every
-// object that changed goes.
-void remove_interrupted_objects(RunState& rs, const std::vector<std::optional<platform::FileStamp>>& before,
-                                bool overlapping) {
-  const auto& objects = rs.step.objects;
-  std::vector<bool> changed(objects.size(), false);
-  int last_step = 0;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    std::optional<platform::FileStamp> now = rs.os.find_first(objects[i].path);
-    changed[i] = now && (!before[i] || *now != *before[i]);
-    if (changed[i] && objects[i].step > last_step) last_step = objects[i].step;
-  }
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (!changed[i] || (!overlapping && objects[i].step != last_step)) continue;
-    if (rs.os.remove(objects[i].path))
-      emit_message(rs, 0, compose("Removed %s: its compile step was interrupted.", {objects[i].path}));
-    else
-      emit_message(rs, 0, compose("Unable to remove %s: its compile step was interrupted.", {objects[i].path}));
-  }
+// The objects every compile step of the run makes, as the batch file names them.
+std::vector<std::string> objects_of_every_step(const RunState& rs) {
+  std::vector<std::string> paths;
+  paths.reserve(rs.step.objects.size());
+  for (const auto& object : rs.step.objects) paths.push_back(object.path);
+  return paths;
 }
 
 // Decides from what interpretation left whether the batch file runs, and
-// runs it. Answers the exit status.
-int decide_outcome(RunState& rs) {
+// runs it. Answers the exit status; failed gets the objects whose steps
+// failed or may not have finished, for the journal.
+int decide_outcome(RunState& rs, std::vector<std::string>& failed) {
   if (rs.diag.error_flag) return EXIT_REPORTED;
   if (rs.flags.list_procedures) return EXIT_CLEAN;
   if (!rs.line.procedure_found) {
@@ -214,25 +190,32 @@ int decide_outcome(RunState& rs) {
   if (rs.run.dry_run) return show_planned_batch(rs) ? EXIT_CLEAN : EXIT_REPORTED;
   if (!make_object_directories(rs)) return EXIT_REPORTED;
   if (rs.os.interrupt_signal() != 0) return interrupted_status(rs.os.interrupt_signal());
-  std::vector<std::optional<platform::FileStamp>> before;
-  before.reserve(rs.step.objects.size());
-  // As planned: the planner has asked for most of these stamps already.
-  for (const auto& object : rs.step.objects) before.push_back(stamp_of(rs, object.path));
-  const bool overlapping = steps_may_overlap(rs);
+  // The journal names what the run is about to make before any of it is
+  // touched: a run cut short at any instant leaves nothing the next one trusts.
+  if (rs.planner.compile_needed && !BuildJournal::begin(rs)) return EXIT_REPORTED;
   FailureWatch failures(rs);
   rs.os.set_compile_steps(rs.step.written);
   const int exit_code = rs.os.run_interpreter("TRELKPER");
   if (const int sig = rs.os.interrupt_signal(); sig != 0) {
-    remove_interrupted_objects(rs, before, overlapping);
+    // Which step the interrupt cut short, and whether its object is whole,
+    // cannot be told from here: none is removed, none is trusted.
+    failed = objects_of_every_step(rs);
+    if (!failed.empty())
+      emit_message(rs, 0, "The objects of the interrupted run are not trusted: the next run compiles their sources again.");
     // The batch file never reached its last line: its marker goes with the rest.
     rs.os.remove("TKDUMMY.TK$");
     return interrupted_status(sig);
   }
   if (exit_code == -1) {
+    // Nothing ran: the objects are as they were.
     emit_message(rs, 0, "Internal error: Unable to load COMMAND.COM");
     return EXIT_REPORTED;
   }
-  return failures.build_failed(exit_code) ? EXIT_BUILD_FAILED : EXIT_CLEAN;
+  const bool build_failed = failures.build_failed(exit_code);
+  // A step that failed may have left an object newer than its source: the
+  // interpreter cannot tell which step it was, so every step is done again.
+  if (failures.compile_failed()) failed = objects_of_every_step(rs);
+  return build_failed ? EXIT_BUILD_FAILED : EXIT_CLEAN;
 }
 
 // The run's end after an interrupt that came before the batch file ran.
@@ -297,19 +280,26 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
     os.remove("TKDUMMY.TK$");
   }
   rs.diag.error_flag = false;
+  BuildJournal::load(rs);
   int status = EXIT_REPORTED;
+  std::vector<std::string> failed;
   if (!stopped_by_interrupt(rs)) preprocess_command_file(rs);
   if (!stopped_by_interrupt(rs)) interpret_commands(rs);
   rs.run.input_stream.reset();
   finish_link_file(rs);
   close_checked(rs, rs.run.link_stream, "TRELKPER.LNK");
 
-  if (!stopped_by_interrupt(rs)) status = decide_outcome(rs);
-  if (stopped_by_interrupt(rs)) status = interrupted_status(os.interrupt_signal());
+  if (!stopped_by_interrupt(rs)) status = decide_outcome(rs, failed);
   close_leftover_streams(rs);
   clean_up_temporaries(rs);
-  if (stopped_by_interrupt(rs))
+  // The record goes, or keeps what was not made whole; a record that could
+  // not be changed is TRELK's own error (it costs compiles, never trust).
+  if (!BuildJournal::finish(rs, failed) && status == EXIT_CLEAN) status = EXIT_REPORTED;
+  // Also an interrupt during the clean-up ends the run as the signal's.
+  if (stopped_by_interrupt(rs)) {
     emit_message(rs, 0, "Interrupted; the temporary files are removed.");
+    status = interrupted_status(os.interrupt_signal());
+  }
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "trelk/core/Diagnostics.h"
+#include "trelk/core/JournalKey.h"
 #include "trelk/core/RunState.h"
 #include "trelk/core/LineReader.h"
 #include "trelk/core/QuotedPath.h"
@@ -117,7 +118,13 @@ bool check_up_to_date(RunState& rs, platform::FileStamp source_stamp, std::strin
     cause = "/C forces every source";
   } else {
     std::optional<platform::FileStamp> object = stamp_of(rs, object_name);
-    if (object) {
+    // An object whose step failed, or never finished, is not trusted whatever its stamp.
+    if (object && !rs.planner.distrusted_objects.empty() &&
+        rs.planner.distrusted_objects.count(journal_key(object_name))) {
+      object.reset();
+      needs = true;
+      cause = "the step that made the object " + object_name + " failed or never finished";
+    } else if (object) {
       object_stamp = *object;
       needs = platform::is_newer(source_stamp, object_stamp);
       if (needs) cause = "the source is newer than the object " + object_name;

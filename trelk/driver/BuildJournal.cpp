@@ -1,0 +1,140 @@
+#include "trelk/driver/BuildJournal.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "trelk/core/Diagnostics.h"
+#include "trelk/core/JournalKey.h"
+#include "trelk/core/RunState.h"
+
+namespace trelk {
+
+namespace {
+
+// The record's first line: a file of the name that does not begin so is
+// still read, for the objects it names cost at most a compile.
+constexpr std::string_view HEADER = "TRELK journal\n";
+// An object a step set out to make, one whose step failed, a CLP file TRELK made.
+constexpr std::string_view MAKING = "MAKING ";
+constexpr std::string_view FAILED = "FAILED ";
+constexpr std::string_view CLP = "CLP ";
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Reads one record file into the run's sets; whether it was there.
+bool read_record(RunState& rs, const char* name) {
+  std::unique_ptr<platform::TextReader> reader = rs.os.open_read(std::string(".\\") + name);
+  if (!reader) return false;
+  std::string_view text = reader->text();
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (starts_with(line, MAKING))
+      rs.planner.distrusted_objects.insert(journal_key(line.substr(MAKING.size())));
+    else if (starts_with(line, FAILED))
+      rs.planner.distrusted_objects.insert(journal_key(line.substr(FAILED.size())));
+    else if (starts_with(line, CLP))
+      rs.clp.made_earlier.insert(journal_key(line.substr(CLP.size())));
+  }
+  return true;
+}
+
+// Stores a record whole: written under the new name, then given the
+// record's name. A cut at any point leaves the old record, the new one, or
+// both, each whole (reading takes both). False when it failed; said.
+bool store(RunState& rs, const std::string& text) {
+  const std::string fresh = std::string(".\\") + BuildJournal::NEW_NAME;
+  const std::string record = std::string(".\\") + BuildJournal::NAME;
+  std::unique_ptr<platform::TextWriter> out = rs.os.create(fresh);
+  bool stored = out != nullptr;
+  if (out) {
+    out->write(text);
+    stored = out->close();
+  }
+  if (!stored) {
+    emit_message(rs, 0, compose("Unable to write journal file %s", {BuildJournal::NEW_NAME}));
+    // A part of a record must not stand beside the whole old one.
+    if (out) rs.os.remove(fresh);
+    return false;
+  }
+  rs.os.remove(record);  // rename never overwrites; a missing record is fine
+  if (!rs.os.rename(fresh, record)) {
+    // The new record stays under its own name, where the next run reads it.
+    emit_message(rs, 0, compose("Unable to rename journal file %s to %s", {BuildJournal::NEW_NAME, BuildJournal::NAME}));
+    return false;
+  }
+  return true;
+}
+
+// Removes the record of both names; false when one stays (said).
+bool remove_record(RunState& rs) {
+  bool gone = true;
+  for (const char* name : {BuildJournal::NAME, BuildJournal::NEW_NAME}) {
+    const std::string path = std::string(".\\") + name;
+    if (rs.os.remove(path) || !rs.os.find_first(path)) continue;
+    emit_message(rs, 0, compose("Unable to remove journal file %s", {name}));
+    gone = false;
+  }
+  return gone;
+}
+
+// The objects the run's steps make, by key.
+std::set<std::string> run_objects(const RunState& rs) {
+  std::set<std::string> keys;
+  for (const auto& object : rs.step.objects) keys.insert(journal_key(object.path));
+  return keys;
+}
+
+}  // namespace
+
+void BuildJournal::load(RunState& rs) {
+  rs.run.journal_found = read_record(rs, NAME);
+  if (read_record(rs, NEW_NAME)) rs.run.journal_found = true;
+}
+
+bool BuildJournal::begin(RunState& rs) {
+  std::string text(HEADER);
+  const std::set<std::string> making = run_objects(rs);
+  for (const std::string& key : making) text.append(MAKING).append(key).append("\n");
+  // What earlier runs did not trust and this one does not make again stays untrusted.
+  std::set<std::string> carried;
+  for (const std::string& key : rs.planner.distrusted_objects)
+    if (making.count(key) == 0) carried.insert(key);
+  for (const std::string& key : carried) text.append(FAILED).append(key).append("\n");
+  std::set<std::string> clp(rs.clp.made_earlier.begin(), rs.clp.made_earlier.end());
+  for (const ClpFile& file : rs.clp.file_list) clp.insert(journal_key(file.file_name));
+  for (const std::string& key : clp) text.append(CLP).append(key).append("\n");
+  rs.run.journal_begun = true;
+  if (store(rs, text)) return true;
+  // Nothing ran: a record that holds nothing from before may go again.
+  if (carried.empty() && rs.clp.made_earlier.empty() && !rs.run.journal_found) remove_record(rs);
+  return false;
+}
+
+bool BuildJournal::finish(RunState& rs, const std::vector<std::string>& failed) {
+  if (!rs.run.journal_begun) return true;
+  // Only objects that are there can be trusted wrongly; a missing one is compiled anyway.
+  std::set<std::string> keep;
+  for (const std::string& path : failed)
+    if (rs.os.find_first(path)) keep.insert(journal_key(path));
+  const std::set<std::string> making = run_objects(rs);
+  for (const std::string& key : rs.planner.distrusted_objects)
+    if (making.count(key) == 0 && rs.os.find_first(key)) keep.insert(key);
+  // A CLP file TRELK made that is still there (a kept one) stays TRELK's.
+  std::set<std::string> clp;
+  for (const std::string& key : rs.clp.made_earlier)
+    if (rs.os.find_first(key)) clp.insert(key);
+  for (const ClpFile& file : rs.clp.file_list)
+    if (rs.os.find_first(file.file_name)) clp.insert(journal_key(file.file_name));
+  if (keep.empty() && clp.empty()) return remove_record(rs);
+  std::string text(HEADER);
+  for (const std::string& key : keep) text.append(FAILED).append(key).append("\n");
+  for (const std::string& key : clp) text.append(CLP).append(key).append("\n");
+  return store(rs, text);
+}
+
+}  // namespace trelk
