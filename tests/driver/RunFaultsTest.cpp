@@ -269,3 +269,45 @@ TEST(RunFaults, CtrlZInAMacroValueEndsTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failed step shows only through the marker: a marker that cannot be made
+// stops the run before anything runs; a marker source gone while the batch
+// file ran is a failed build.
+TEST(RunFaults, AMarkerThatCannotAppearIsNeverTakenForSuccess) {
+  const struct {
+    const char* label;
+    bool refuse_marker;
+    bool remove_source;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"marker refused", true, false, 1,
+       "[TRELK] Unable to make the error marker TKDUMMY.TK$: a failed compile step would not show; nothing was run.\n"},
+      {"marker source removed", false, true, 2,
+       "[TRELK] The marker source TKDUMM.TK$ was removed while the batch file ran: a failed compile step may not "
+       "show.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryRun p;
+    p.os.add_file("PROJ.TKL", MemoryRun::crlf("FILE MAIN\n"));
+    p.os.add_file("MAIN.PRG", "source");
+    if (c.refuse_marker) p.os.fail_create.push_back("TKDUMMY.TK$");
+    p.os.on_run = [&](platform::MemoryPlatform& os) {
+      p.ran = true;
+      os.tick();
+      os.add_file("MAIN.OBJ", "half");
+      if (c.remove_source) os.remove("TKDUMM.TK$");
+    };
+    EXPECT_EQ(p.run({"PROJ"}), c.status);
+    EXPECT_EQ(p.ran, !c.refuse_marker);
+    EXPECT_TRUE(contains(p.os.console, c.message)) << p.os.console;
+    EXPECT_FALSE(p.os.exists("TKDUMMY.TK$"));
+    // What the run made is not trusted by the next one.
+    EXPECT_EQ(p.os.exists("TRELK.JNL"), c.remove_source);
+  }
+}
+
+}  // namespace

@@ -204,7 +204,8 @@ TEST(RunSequence, BuildCreatesRunsAndRemovesTheTemporaries) {
   EXPECT_EQ(run.bat, MemoryRun::crlf("Echo off\n" + MAIN_STEP + TRAILER));
   EXPECT_EQ(run.os.console, HEADER);
   EXPECT_EQ(Names(run.os.created.begin(), run.os.created.begin() + 4), TEMPORARIES);
-  EXPECT_EQ(run.os.removed, (Names{"TRELK.OUT", "TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$", "TRELK.JNL"}));
+  EXPECT_EQ(run.os.removed, (Names{"TRELK.OUT", "TKDUMMY.TK$", "TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$",
+                                   "TRELK.JNL"}));
   EXPECT_EQ(run.os.file("TRELK.OUT")->contents, "this run");
   EXPECT_FALSE(run.os.exists("TKDUMM.TK$"));
 }
@@ -222,7 +223,7 @@ TEST(RunSequence, KeepFlagLeavesBatchLinkAndPreprocessedFiles) {
     ProjectRun run;
     run.os.add_file("TRELKPER.CLP", "left by an earlier run");
     EXPECT_EQ(run.run({"PROJ", keep}), 0);
-    EXPECT_EQ(run.os.removed, (Names{"TRELKPER.CLP", "TKDUMM.TK$", "TRELK.JNL"})) << keep;
+    EXPECT_EQ(run.os.removed, (Names{"TKDUMMY.TK$", "TRELKPER.CLP", "TKDUMM.TK$", "TRELK.JNL"})) << keep;
     EXPECT_TRUE(run.os.exists("TRELKPER.BAT"));
     EXPECT_TRUE(run.os.exists("TRELKPER.LNK"));
     EXPECT_TRUE(run.os.exists("TRELKPER.TK$"));
@@ -235,7 +236,8 @@ TEST(RunSequence, LeftoverClpWorkFileRemovedInCleanUpOrder) {
   run.os.add_file("TRELKPER.CLP", "left by an earlier run");
   run.run({"PROJ"});
   EXPECT_EQ(run.os.removed,
-            (Names{"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.CLP", "TKDUMM.TK$", "TRELKPER.TK$", "TRELK.JNL"}));
+            (Names{"TKDUMMY.TK$", "TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.CLP", "TKDUMM.TK$", "TRELKPER.TK$",
+                   "TRELK.JNL"}));
 }
 
 TEST(RunSequence, InterpreterThatCannotStart) {
@@ -243,7 +245,7 @@ TEST(RunSequence, InterpreterThatCannotStart) {
   run.os.interpreter_result = -1;
   EXPECT_EQ(run.run({"PROJ"}), 1);
   EXPECT_EQ(run.os.console, HEADER + "[TRELK] Internal error: Unable to load COMMAND.COM\n");
-  EXPECT_EQ(run.os.removed, (Names{"TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$", "TRELK.JNL"}));
+  EXPECT_EQ(run.os.removed, (Names{"TKDUMMY.TK$", "TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$", "TRELK.JNL"}));
 }
 
 // What the batch file showed of a failed build becomes exit status 2: the
@@ -333,7 +335,9 @@ TEST(RunSequence, Outcomes) {
       {"FaultyLine", "FILE MAIN\nFLAGS /C\n", false, {"PROJ"}, 1, false,
        "PROJ.TKL(2): FLAGS command out of sequence.\n"},
       {"ProcedureSelected", "PROCEDURE BUILD\nFILE MAIN\nRETURN\n", false, {"PROJ", "build"}, 0, true, ""},
-      {"RefusedDefinitionDoesNotStopTheRun", "FILE MAIN\n", false, {"PROJ", "/D=x"}, 0, true,
+      {"PreprocessorErrorDoesNotStopTheRun", "/ENDIF\nFILE MAIN\n", false, {"PROJ"}, 1, true,
+       "PROJ.TKL(1): /ENDIF command found with no matching IFxxx command.\n"},
+      {"RefusedDefinitionDoesNotStopTheRun", "FILE MAIN\n", false, {"PROJ", "/D=x"}, 1, true,
        "[TRELK] /D identifiers must not start with =.\n"},
   };
   for (const Case& c : cases) {

@@ -483,7 +483,7 @@ TEST(WholeRun, EveryOutcomeLeavesOnlyWhatTheUserOwns) {
       {"group up to date", "CLP APP\nFILE A\nENDCLP\n", {"proj"}, 0, true, 0, "Nothing needed compiling.\n",
        {"TRELK.OUT"}},
       {"group left open", "FILE A\nCLP APP\nFILE A\n", {"proj", "/C"}, 0, true, 0, "", {"TRELK.OUT"}},
-      {"errors before interpretation do not stop the build", "/ENDIF\n" + group, {"proj", "/D=x"}, 0, true, 0,
+      {"errors before interpretation do not stop the build", "/ENDIF\n" + group, {"proj", "/D=x"}, 0, true, 1,
        "[TRELK] /D identifiers must not start with =.\n"
        "PROJ.TKL(1): /ENDIF command found with no matching IFxxx command.\n",
        {"TRELK.OUT"}},

@@ -116,4 +116,16 @@ TEST(FailedStepRun, TheNextRunCompilesAFailedStepAgain) {
   }
 }
 
+// A directory named like the marker would take the failed step's copy
+// inside it, where the batch file's tests never look: the run stops first.
+TEST(FailedStepRun, ADirectoryInThePlaceOfTheMarkerStopsTheRun) {
+  Project p(KINDS[0], nullptr);
+  fs::create_directories(p.work / "TKDUMMY.TK$");
+  const auto r = p.run({"PROJ"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(contains(r.out, "[TRELK] Unable to make the error marker TKDUMMY.TK$")) << r.out;
+  EXPECT_FALSE(p.exists("OBJ/BAD.OBJ"));
+  EXPECT_TRUE(fs::is_directory(p.work / "TKDUMMY.TK$"));
+}
+
 }  // namespace

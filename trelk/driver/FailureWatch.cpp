@@ -51,6 +51,12 @@ bool FailureWatch::build_failed(int exit_code) {
     emit_message(rs_, 0, "Unable to watch for the error marker: a failed compile may not show in the exit status.");
     raised = rs_.os.find_first(MARKER).has_value();
   }
+  // A failing step copies the marker source onto the marker: without it no
+  // failure could show.
+  if (rs_.planner.compile_needed && !rs_.os.find_first(".\\TKDUMM.TK$")) {
+    emit_message(rs_, 0, "The marker source TKDUMM.TK$ was removed while the batch file ran: a failed compile step may not show.");
+    raised = true;
+  }
   compile_failed_ = *raised || marker_before_;
   if (compile_failed_) return true;
   if (!link_step_) return false;

@@ -165,6 +165,20 @@ std::vector<std::string> objects_of_every_step(const RunState& rs) {
   return paths;
 }
 
+// Whether a failed step's marker can appear: a directory of its name, or a
+// disk that takes no new file, would hide every failed compile step, and
+// the build would pass. Tried by making it once, before the watch starts.
+bool marker_can_appear(RunState& rs) {
+  std::unique_ptr<platform::TextWriter> probe = rs.os.create(".\\TKDUMMY.TK$");
+  const bool made = probe && probe->close();
+  const bool opened = probe != nullptr;
+  probe.reset();
+  if (!made) emit_message(rs, 0, "Unable to make the error marker TKDUMMY.TK$: a failed compile step would not show; nothing was run.");
+  if (!opened || rs.os.remove(".\\TKDUMMY.TK$") || !rs.os.find_first(".\\TKDUMMY.TK$")) return made;
+  emit_message(rs, 0, "Unable to remove temporary file TKDUMMY.TK$");
+  return false;
+}
+
 // Decides from what interpretation left whether the batch file runs, and
 // runs it. Answers the exit status; failed gets the objects whose steps
 // failed or may not have finished, for the journal.
@@ -190,6 +204,7 @@ int decide_outcome(RunState& rs, std::vector<std::string>& failed) {
   if (rs.run.dry_run) return show_planned_batch(rs) ? EXIT_CLEAN : EXIT_REPORTED;
   if (!make_object_directories(rs)) return EXIT_REPORTED;
   if (rs.os.interrupt_signal() != 0) return interrupted_status(rs.os.interrupt_signal());
+  if (rs.planner.compile_needed && !marker_can_appear(rs)) return EXIT_REPORTED;
   // The journal names what the run is about to make before any of it is
   // touched: a run cut short at any instant leaves nothing the next one trusts.
   if (rs.planner.compile_needed && !BuildJournal::begin(rs)) return EXIT_REPORTED;
@@ -256,6 +271,9 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
     return EXIT_REPORTED;
   }
   apply_command_line_flags(rs, true);
+  // Errors of the command line and of the preprocessing do not stop the
+  // build, but a run that printed one does not end as a clean one.
+  bool reported_early = rs.diag.error_flag;
 
   // From the first temporary file to the end of the clean-up the run holds
   // the directory, and an interrupt no longer ends it on the spot.
@@ -284,6 +302,7 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
   int status = EXIT_REPORTED;
   std::vector<std::string> failed;
   if (!stopped_by_interrupt(rs)) preprocess_command_file(rs);
+  reported_early = reported_early || rs.diag.error_flag;
   if (!stopped_by_interrupt(rs)) interpret_commands(rs);
   rs.run.input_stream.reset();
   finish_link_file(rs);
@@ -295,6 +314,7 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
   // The record goes, or keeps what was not made whole; a record that could
   // not be changed is TRELK's own error (it costs compiles, never trust).
   if (!BuildJournal::finish(rs, failed) && status == EXIT_CLEAN) status = EXIT_REPORTED;
+  if (reported_early && status == EXIT_CLEAN) status = EXIT_REPORTED;
   // Also an interrupt during the clean-up ends the run as the signal's.
   if (stopped_by_interrupt(rs)) {
     emit_message(rs, 0, "Interrupted; the temporary files are removed.");
