@@ -64,6 +64,9 @@ int convert(platform::Platform& os, const std::string& input_path) {
   }
   os.print(std::string("[") + PROGRAM + "] Converting file to TRELK " + VERSION + " command file format...");
 
+  // From here an interrupt no longer ends the process on the spot: the
+  // conversion stops at the next line and its incomplete file goes.
+  os.catch_interrupts();
   // An input that is itself named .TK$ would be truncated by creating the
   // temporary file: refuse rather than lose the original text.
   std::unique_ptr<platform::TextWriter> out;
@@ -72,12 +75,19 @@ int convert(platform::Platform& os, const std::string& input_path) {
     os.print("\nUnable to open temporary conversion file: " + temporary + ".\n");
     return 1;
   }
-  while (auto line = read_line(*in)) {
+  while (os.interrupt_signal() == 0) {
+    auto line = read_line(*in);
+    if (!line) break;
     out->write(convert_line(*line));
     out->write("\n");
   }
   bool stored = out->close();
   in.reset();
+  if (const int sig = os.interrupt_signal(); sig != 0) {
+    os.remove(temporary);
+    os.print("\nInterrupted; the incomplete conversion file " + temporary + " is removed.\n");
+    return 128 + sig;
+  }
   if (!stored) {
     // An incomplete conversion is of no use to anybody: it goes. (The input
     // is never the temporary file, see above.)
@@ -99,6 +109,9 @@ int convert(platform::Platform& os, const std::string& input_path) {
     return 1;
   }
   os.print(std::string("[") + PROGRAM + "] Conversion complete in file " + result + "\n");
+  // Once the original has its new name the conversion is finished rather
+  // than left half moved; the interrupt still shows in the status.
+  if (const int sig = os.interrupt_signal(); sig != 0) return 128 + sig;
   return 0;
 }
 

@@ -1,6 +1,12 @@
 // The built TRELKCON, started without a shell so that each argument reaches
 // it as written ("/?" and "-?" are glob patterns to a shell).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <map>
 #include <string>
@@ -168,6 +174,46 @@ TEST_F(TrelkconProgram, BinaryInputNeverCrashes) {
   auto result = read_file(dir.at("JUNK.TKL"));
   ASSERT_TRUE(result);
   EXPECT_EQ(result->find('\0'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The built TRELKCON sent a signal while it converts a large file: it ends
+// with 128 + the signal and leaves no incomplete PROG.TK$.
+TEST(TrelkconSignals, ASignalDuringTheConversionLeavesNoIncompleteFile) {
+  std::string big;
+  for (int i = 0; i < 1500000; ++i) big += "  lib clipper\r\n";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    write_file(dir.at("prog.lnk"), big);
+    const std::string out_path = dir.at("out");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      ::dup2(out, 1);
+      ::alarm(60);
+      ::execl(TRELKCON_EXE, TRELKCON_EXE, "prog.lnk", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+      seen = std::filesystem::exists(dir.at("PROG.TK$"));
+      if (!seen) ::usleep(200);
+    }
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << read_file(out_path).value_or("");
+    EXPECT_FALSE(std::filesystem::exists(dir.at("PROG.TK$")));
+    EXPECT_FALSE(std::filesystem::exists(dir.at("PROG.TKL")));
+    EXPECT_EQ(read_file(dir.at("prog.lnk")).value_or("").size(), big.size());
+  }
 }
 
 }  // namespace

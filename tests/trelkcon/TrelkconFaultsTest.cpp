@@ -67,3 +67,24 @@ TEST(TrelkconFaults, AFailedWriteRemovesTheIncompleteConversion) {
 }
 
 }  // namespace
+
+namespace {
+
+// An interrupt during the conversion: the incomplete file goes, the original
+// stays as it was, and the status is the signal's.
+TEST(TrelkconFaults, AnInterruptRemovesTheIncompleteConversion) {
+  for (const int sig : {2, 15, 1}) {  // SIGINT, SIGTERM, SIGHUP
+    SCOPED_TRACE(sig);
+    platform::MemoryPlatform os;
+    os.add_file("OLD.TKL", kOriginal);
+    os.interrupted_by = sig;  // came while the file was converted
+    EXPECT_EQ(trelkcon::run_trelkcon(os, {"trelkcon", "OLD.TKL"}), 128 + sig);
+    EXPECT_TRUE(os.interrupts_caught);
+    EXPECT_EQ(os.files.size(), 1u);
+    EXPECT_EQ(os.file("OLD.TKL")->contents, kOriginal);
+    EXPECT_NE(os.console.find("Interrupted; the incomplete conversion file OLD.TK$ is removed."), std::string::npos)
+        << os.console;
+  }
+}
+
+}  // namespace
