@@ -129,6 +129,8 @@ void check(const Input& in, const Outcome& o, const std::map<std::string, std::s
     bool inspectable = name == "TRELKPER.BAT" || name == "TRELKPER.LNK" || name == "TRELKPER.TK$";
     if (inspectable && keeps) continue;
     if (name == removal_failed && o.console.find(name) != std::string::npos) continue;  // reported
+    // The journal stays to tell that a file left so is TRELK's own.
+    if (name == "TRELK.JNL" && !removal_failed.empty() && o.console.find(removal_failed) != std::string::npos) continue;
     violated("left behind: " + name, o);
   }
   if (o.failed_call.empty() || reference == nullptr) return;

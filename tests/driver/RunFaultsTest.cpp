@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <map>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,48 @@ TEST(RunFaults, AMarkerThatCannotAppearIsNeverTakenForSuccess) {
     EXPECT_FALSE(p.os.exists("TKDUMMY.TK$"));
     // What the run made is not trusted by the next one.
     EXPECT_EQ(p.os.exists("TRELK.JNL"), c.remove_source);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The run of a command file with the call of the given description failing
+// once: its status and console, or none when the run makes no such call.
+std::optional<std::pair<int, std::string>> run_failing(const std::string& command_file,
+                                                       const std::vector<std::string>& args, const std::string& call) {
+  for (long n = 1; n < 400; ++n) {
+    MemoryRun p;
+    p.os.add_file("PROJ.TKL", MemoryRun::crlf(command_file));
+    p.os.add_file("A.PRG", "a");
+    p.os.add_file("B.PRG", "b");
+    p.os.fail_call = n;
+    p.run(args);
+    if (p.os.failed_call == call) return std::make_pair(p.status, p.os.console);
+    if (p.os.calls < n) break;
+  }
+  return std::nullopt;
+}
+
+// A fault that passed unseen: the empty preprocessed file of a listing not stored.
+TEST(RunFaults, AFailedCloseOfARunFileIsSaid) {
+  const struct {
+    const char* label;
+    const char* command_file;
+    std::vector<std::string> args;
+    const char* call;
+    const char* message;
+  } cases[] = {
+      {"listing", "PROCEDURE ONE\nFILE A\nRETURN\n", {"PROJ", "/P"}, "close TRELKPER.TK$",
+       "[TRELK] Internal error: Unable to write temporary file TRELKPER.TK$\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto outcome = run_failing(c.command_file, c.args, c.call);
+    ASSERT_TRUE(outcome) << "the run makes no such call";
+    EXPECT_EQ(outcome->first, 1);
+    EXPECT_TRUE(contains(outcome->second, c.message)) << outcome->second;
   }
 }
 

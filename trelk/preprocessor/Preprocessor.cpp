@@ -98,9 +98,14 @@ void preprocess_command_file(RunState& rs) {
   apply_command_line_flags(rs, false);
 
   if (rs.flags.list_procedures) {
-    // The listing reads the command file itself.
-    rs.cond.preprocessed_stream->close();
+    // The listing reads the command file itself; the empty file is still
+    // checked, as every file the run writes is.
+    const bool stored = rs.cond.preprocessed_stream->close();
     rs.cond.preprocessed_stream.reset();
+    if (!stored) {
+      emit_message(rs, 0, "Internal error: Unable to write temporary file TRELKPER.TK$");
+      rs.diag.error_flag = true;
+    }
     return;
   }
   if (rs.run.procedure_name.empty()) rs.line.procedure_found = true;
