@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/MemoryPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
 
 namespace {
