@@ -111,7 +111,9 @@ void check(const Input& in, const Outcome& o, const std::map<std::string, std::s
            const std::map<std::string, platform::MemoryPlatform::File>& after, bool locked,
            const Outcome* reference) {
   if (locked) violated("the directory lock was not released", o);
-  if (o.status != 0 && o.status != 1) violated("exit status " + std::to_string(o.status), o);
+  // 2, a failed build, only where a fault hid the marker source: never success.
+  if (o.status != 0 && o.status != 1 && !(o.status == 2 && !o.failed_call.empty()))
+    violated("exit status " + std::to_string(o.status), o);
   for (const auto& [name, contents] : before) {
     auto it = after.find(name);
     if (it == after.end()) violated("user file lost: " + name, o);
