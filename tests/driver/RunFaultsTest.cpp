@@ -355,3 +355,31 @@ TEST(RunFaults, AFailedCloseOfARunFileIsSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// An in-memory DOS that notes whether interrupts were caught when the
+// command file was opened.
+struct NotingPlatform : platform::MemoryPlatform {
+  bool caught_at_open = false;
+  std::unique_ptr<platform::TextReader> open_read(std::string_view dos_path) override {
+    if (normalise(dos_path) == "PROJ.TKL") caught_at_open = interrupts_caught;
+    return MemoryPlatform::open_read(dos_path);
+  }
+};
+
+// A signal while the command file's directory is first listed (a while in
+// a large one) no longer ends TRELK without a word: the handlers are in
+// place before, and the run ends with a message and 128 + the signal.
+TEST(RunFaults, AnInterruptBeforeAnythingIsMadeEndsTheRunWithAWord) {
+  NotingPlatform os;
+  os.add_file("PROJ.TKL", MemoryRun::crlf("FILE MAIN\n"));
+  os.add_file("MAIN.PRG", "source");
+  os.interrupted_by = SIGINT;
+  EXPECT_EQ(trelk::run_trelk(os, {"trelk", "PROJ"}), 128 + SIGINT);
+  EXPECT_TRUE(os.caught_at_open);
+  EXPECT_TRUE(contains(os.console, "[TRELK] Interrupted; nothing was done.\n")) << os.console;
+  EXPECT_EQ(os.files.size(), 2u);
+}
+
+}  // namespace

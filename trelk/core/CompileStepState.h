@@ -19,7 +19,11 @@ struct CompileStepState {
   struct Object {
     int step;          // number of the compile step, from 1
     std::string path;  // as the batch file names it
+    // Its step's entry in written (what the interpreter reports on), or
+    // NO_LINES when the step wrote no lines.
+    std::size_t lines = NO_LINES;
   };
+  static constexpr std::size_t NO_LINES = static_cast<std::size_t>(-1);
   std::vector<Object> objects;
   int step_count = 0;
 };

@@ -258,6 +258,10 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
   show_banner(os);
   os.print("\n");
   take_positional_arguments(rs);
+  // An interrupt no longer ends the process on the spot from before the
+  // first look into a directory (opening the command file lists it, which
+  // takes a while in a large one): the run ends with a word and its status.
+  os.catch_interrupts();
   // The run would remove a command file of one of its own names.
   if (platform::is_made_file_name(rs.run.command_file_name)) {
     emit_message(rs, 0, compose("Command file %s has the name of a file TRELK makes and removes; nothing was done.",
@@ -275,9 +279,7 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
   // build, but a run that printed one does not end as a clean one.
   bool reported_early = rs.diag.error_flag;
 
-  // From the first temporary file to the end of the clean-up the run holds
-  // the directory, and an interrupt no longer ends it on the spot.
-  os.catch_interrupts();
+  // From the first temporary file to the end of the clean-up the run holds the directory.
   std::unique_ptr<platform::DirectoryLock> lock = os.lock_directory();
   if (!lock) {
     emit_message(rs, 0, "Another TRELK run is active in this directory; nothing was done.");
@@ -285,7 +287,10 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
     if (stopped_by_interrupt(rs)) return interrupted_status(os.interrupt_signal());
     return EXIT_REPORTED;
   }
-  if (stopped_by_interrupt(rs)) return interrupted_status(os.interrupt_signal());
+  if (stopped_by_interrupt(rs)) {
+    emit_message(rs, 0, "Interrupted; nothing was done.");
+    return interrupted_status(os.interrupt_signal());
+  }
   if (!create_temporaries(rs)) return EXIT_REPORTED;
 
   // TRELK.OUT is removed by name, also as a link whose target is gone. A

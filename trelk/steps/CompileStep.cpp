@@ -142,9 +142,12 @@ void write_step(RunState& rs, std::string_view dir, std::string_view name, std::
 void compile_step(RunState& rs, std::string_view dir, std::string_view name, std::string_view ext) {
   // The step's lines are noted so that the interpreter can run steps side by side.
   const std::size_t first = rs.run.batch_stream ? rs.run.batch_stream->lines() : 0;
+  const std::size_t objects_before = rs.step.objects.size();
   write_step(rs, dir, name, ext);
   const std::size_t end = rs.run.batch_stream ? rs.run.batch_stream->lines() : 0;
-  if (end > first) rs.step.written.push_back({first, end - 1});
+  if (end <= first) return;
+  for (std::size_t i = objects_before; i < rs.step.objects.size(); ++i) rs.step.objects[i].lines = rs.step.written.size();
+  rs.step.written.push_back({first, end - 1});
 }
 
 }  // namespace trelk
