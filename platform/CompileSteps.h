@@ -16,4 +16,15 @@ struct StepLines {
 // A batch file's compile steps, in the order of the file, none overlapping.
 using CompileSteps = std::vector<StepLines>;
 
+// What the built-in interpreter saw of one compile step while it ran.
+struct StepReport {
+  bool started = false;        // its first line ran
+  bool finished = false;       // its last line ran to its end, with no interrupt and the batch file going on
+  bool raised_marker = false;  // one of its lines wrote the error marker TKDUMMY.TK$
+  friend bool operator==(const StepReport&, const StepReport&) = default;
+};
+
+// One report per compile step, in the order of the file.
+using StepReports = std::vector<StepReport>;
+
 }  // namespace platform

@@ -5,9 +5,12 @@
 namespace platform {
 
 // The files a run of TRELK makes in the current directory and removes (or
-// leaves as its report, TRELK.OUT): the one list every rule about them uses.
-inline constexpr std::array<std::string_view, 7> OWN_FILE_NAMES = {
-    "TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TRELKPER.CLP", "TKDUMM.TK$", "TKDUMMY.TK$", "TRELK.OUT"};
+// leaves as its report, TRELK.OUT, or as the record of steps not to be
+// trusted, the journal TRELK.JNL and its replacement TRELK.JN$): the one
+// list every rule about them uses.
+inline constexpr std::array<std::string_view, 9> OWN_FILE_NAMES = {
+    "TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TRELKPER.CLP", "TKDUMM.TK$",
+    "TKDUMMY.TK$",  "TRELK.OUT",    "TRELK.JNL",    "TRELK.JN$"};
 
 // Whether the last component of a DOS or host path is one of OWN_FILE_NAMES
 // (letter case and trailing periods aside, as DOS compares): a command file

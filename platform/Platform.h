@@ -51,6 +51,10 @@ class Platform {
   // next; the built-in interpreter may run them side by side (TRELK_JOBS),
   // another command interpreter knows nothing of them.
   virtual void set_compile_steps(CompileSteps steps) { (void)steps; }
+  // What the last run_interpreter saw of each of those compile steps, in
+  // their order: which started, finished, raised the error marker. Empty
+  // when it cannot tell (another command interpreter).
+  virtual StepReports step_reports() { return {}; }
   // Writes text to standard output; '\n' is the host's line end.
   virtual void print(std::string_view text) = 0;
   // Writes text to standard error, after what print wrote so far: what the

@@ -19,12 +19,20 @@ int run_builtin_interpreter(HostPaths& paths, std::string_view text) {
 }
 
 int run_builtin_interpreter(HostPaths& paths, std::string_view text, const CompileSteps& steps) {
+  StepReports ignored;
+  return run_builtin_interpreter(paths, text, steps, ignored);
+}
+
+int run_builtin_interpreter(HostPaths& paths, std::string_view text, const CompileSteps& steps,
+                            StepReports& reports) {
   batch::Session session(paths);
   int jobs = jobs_from_environment();
   session.use_steps(steps, jobs > 1 ? batch::make_parallel_steps(jobs) : batch::make_serial_steps());
   // Through a pipe or into a file the console stays byte for byte as it was.
   session.show_progress(batch::output_is_terminal());
-  return session.run_text(text);
+  const int result = session.run_text(text);
+  reports = session.step_reports();
+  return result;
 }
 
 }  // namespace platform

@@ -209,7 +209,7 @@ void Session::cmd_copy(std::string_view rest) {
       if (std::optional<std::string> part = read_host_file(sources[i].host_path)) data += *part;
     }
     bool ok = store_copy(target_file, data, append, nullptr);
-    paths_.note_created(target_file);  // also when it failed: the listing follows the disk
+    note_written(target_file);  // also when it failed: the listing follows the disk
     if (!ok)
       out_.line("File creation error - " + target_spec);
     else
@@ -239,7 +239,7 @@ void Session::cmd_copy(std::string_view rest) {
       continue;
     }
     bool ok = copy_one(src.host_path, target);
-    paths_.note_created(target);  // also when it failed: the listing follows the disk
+    note_written(target);  // also when it failed: the listing follows the disk
     if (!ok) {
       out_.line("File creation error - " + target_spec);
       continue;

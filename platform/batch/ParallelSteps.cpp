@@ -106,11 +106,17 @@ bool ParallelSteps::run_side_by_side(Session& session, BatchFrame& frame, const 
     while (next < steps.size() && interrupt_signal() == 0) {
       std::size_t k = next++;
       StepOutcome& outcome = outcomes[k];
+      StepReport* report = session.report_of_step_at(steps[k].first);
+      if (report != nullptr) report->started = true;
       {
         std::unique_ptr<Session> step = session.step_session(outcome.capture, wait);
-        for (std::size_t line = steps[k].first; line <= steps[k].last && !step->batch_ended(); ++line)
-          step->run_line(frame.lines[line]);
+        std::size_t line = steps[k].first;
+        for (; line <= steps[k].last && !step->batch_ended(); ++line) step->run_line(frame.lines[line]);
         outcome.errorlevel = step->errorlevel();
+        if (report != nullptr) {
+          report->raised_marker = step->marker_made();
+          report->finished = line > steps[k].last && !step->batch_ended() && interrupt_signal() == 0;
+        }
       }
       outcome.done = true;
       changed.notify_all();

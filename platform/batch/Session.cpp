@@ -111,6 +111,7 @@ std::unique_ptr<Session> Session::step_session(StepCapture& capture, ProgramWait
 void Session::use_steps(CompileSteps steps, std::unique_ptr<StepRunner> runner) {
   steps_ = std::move(steps);
   std::sort(steps_.begin(), steps_.end(), [](const StepLines& a, const StepLines& b) { return a.first < b.first; });
+  reports_.assign(steps_.size(), StepReport{});
   step_runner_ = std::move(runner);
 }
 
@@ -246,6 +247,20 @@ void Session::run_batch(const std::string& host_path, std::vector<std::string> p
   frame_ = outer;
 }
 
+StepReport* Session::report_of_step_at(std::size_t line) {
+  auto it = std::lower_bound(steps_.begin(), steps_.end(), line,
+                             [](const StepLines& s, std::size_t l) { return s.first < l; });
+  if (it == steps_.end() || it->first != line) return nullptr;
+  return &reports_[static_cast<std::size_t>(it - steps_.begin())];
+}
+
+void Session::note_written(const std::string& host_path) {
+  paths_.note_created(host_path);
+  const std::size_t cut = host_path.find_last_of("/\\");
+  const std::string name = dos_upper(cut == std::string::npos ? host_path : host_path.substr(cut + 1));
+  if (name == "TKDUMMY.TK$") marker_made_ = true;
+}
+
 std::vector<StepLines> Session::steps_from(std::size_t line, std::size_t line_count) const {
   std::vector<StepLines> out;
   auto it = std::lower_bound(steps_.begin(), steps_.end(), line,
@@ -337,7 +352,7 @@ bool Session::open_redirections(const Redirections& r) {
         out_.line("File creation error");
         return false;
       }
-      paths_.note_created(*host);
+      note_written(*host);
       if (capture_ != nullptr && r.append) {
         // Appended to whole, after the steps before this one, as a serial run would.
         close_descriptor(fd);

@@ -48,6 +48,15 @@ class Session {
   void use_steps(CompileSteps steps, std::unique_ptr<StepRunner> runner);
   // Shows "[k/N]" in the banner of each of those steps (for a terminal).
   void show_progress(bool on) { progress_ = on; }
+  // What was seen of each of those steps, in the order of the file.
+  const StepReports& step_reports() const { return reports_; }
+  // For the step runners: the report of the step whose first line is at
+  // line, or none.
+  StepReport* report_of_step_at(std::size_t line);
+  // Whether a line of this session wrote the error marker TKDUMMY.TK$ (by
+  // Copy or a redirection) since the last forget_marker.
+  bool marker_made() const { return marker_made_; }
+  void forget_marker() { marker_made_ = false; }
 
   // For the step runners: runs one line of the current batch file as the
   // batch loop does; whether the batch file has ended (Exit, a chain to
@@ -128,6 +137,9 @@ class Session {
   void cmd_rd(std::string_view rest);
 
   // Helpers shared by the commands.
+  // A file was written (or its writing tried): the listing follows the disk,
+  // and the error marker is noted.
+  void note_written(const std::string& host_path);
   bool file_exists(std::string_view pattern);
   std::string read_answer();
   std::string prompt() const;
@@ -143,6 +155,8 @@ class Session {
   PlainWait plain_wait_;
   ProgramWait* wait_ = &plain_wait_;
   CompileSteps steps_;                  // of the batch file that text names
+  StepReports reports_;                 // one per step of steps_
+  bool marker_made_ = false;
   std::unique_ptr<StepRunner> step_runner_;
   bool progress_ = false;               // the steps' banners numbered
   int null_in_fd_ = -1;                 // a step's NUL input for its programs, or -1

@@ -32,6 +32,7 @@ class HostPlatform : public Platform {
   int run_interpreter(std::string_view text) override;
   bool interpreter_is_nt() override;
   void set_compile_steps(CompileSteps steps) override { steps_ = std::move(steps); }
+  StepReports step_reports() override { return reports_; }
   void print(std::string_view text) override;
   void print_error(std::string_view text) override;
   bool directory_exists(std::string_view dos_path) override;
@@ -60,6 +61,7 @@ class HostPlatform : public Platform {
   std::unique_ptr<TaskPool> pool_;  // takes stamps ahead (TRELK_THREADS=1: serially)
   std::unique_ptr<HostPaths> paths_;
   CompileSteps steps_;  // of the batch file run next
+  StepReports reports_;  // what the built-in interpreter saw of the last run's steps
   std::chrono::milliseconds lock_wait_{2000};
 };
 

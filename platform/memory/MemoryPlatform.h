@@ -50,6 +50,8 @@ class MemoryPlatform : public Platform {
   std::vector<std::string> commands_run;
   // The compile steps told for each text run (empty when none were told).
   std::vector<CompileSteps> steps_run;
+  // What step_reports answers (an on_run sets it to stand for the built-in interpreter).
+  StepReports reports;
   CompileSteps steps_told;  // what set_compile_steps last gave, until the next run
   // Called by run_interpreter before it returns interpreter_result; may inspect
   // or change the files (a stand-in for the batch file running).
@@ -94,6 +96,7 @@ class MemoryPlatform : public Platform {
   int run_interpreter(std::string_view text) override;
   bool interpreter_is_nt() override { return nt_interpreter; }
   void set_compile_steps(CompileSteps steps) override { steps_told = std::move(steps); }
+  StepReports step_reports() override { return reports; }
   void print(std::string_view text) override;
   void print_error(std::string_view text) override { errors.append(text); }
   bool directory_exists(std::string_view dos_path) override;

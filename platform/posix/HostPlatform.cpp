@@ -190,7 +190,8 @@ int HostPlatform::run_interpreter(std::string_view text) {
   steps_.clear();
   // The built-in interpreter runs program after program: watches keep the listings between them.
   if (!program) paths_->watch_directories(true);
-  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps);
+  reports_.clear();
+  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps, reports_);
   std::fflush(stdout);
   paths_->revalidate();
   return result;

@@ -164,6 +164,7 @@ int HostPlatform::run_interpreter(std::string_view text) {
   std::optional<std::string> program = interpreter_program();
   CompileSteps steps = std::move(steps_);
   steps_.clear();
+  reports_.clear();
   std::fflush(stdout);
   int result;
   if (program) {
@@ -178,7 +179,7 @@ int HostPlatform::run_interpreter(std::string_view text) {
     // it is ended now, before the clean-up removes the object it writes.
     if (platform::interrupt_signal() != 0) windows::end_children();
   } else {
-    result = run_builtin_interpreter(*paths_, text, steps);
+    result = run_builtin_interpreter(*paths_, text, steps, reports_);
   }
   std::fflush(stdout);
   paths_->revalidate();

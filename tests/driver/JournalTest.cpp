@@ -2,6 +2,7 @@
 // interpreter, which cannot tell which step failed; the record as a cut at
 // any point of its change leaves it; what a later run keeps and drops.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -123,6 +124,106 @@ TEST(Journal, AnUntrustedObjectStaysSoUntilItIsCompiledOrGone) {
   EXPECT_TRUE(contains(batch, "Compiling: BAD.PRG")) << batch;
   EXPECT_FALSE(contains(batch, "Compiling: GOOD.PRG")) << batch;
   EXPECT_FALSE(p.os.exists("TRELK.JNL"));
+}
+
+}  // namespace
+
+namespace {
+
+using platform::StepReport;
+
+// Three sources FIRST, SECOND, THIRD, each out of date, with an OBJ directory.
+struct ThreeStepRun : MemoryRun {
+  ThreeStepRun() {
+    os.add_file("PROJ.TKL", MemoryRun::crlf("OBJDIR OBJ\nFILE FIRST,SECOND,THIRD\n"));
+    for (const char* name : {"FIRST.PRG", "SECOND.PRG", "THIRD.PRG"}) os.add_file(name, "source");
+    os.add_directory("OBJ");
+  }
+};
+
+// An interrupt, with the built-in interpreter telling what each step did:
+// only an object its cut-short step wrote to goes (also one written within
+// the old object's two-second slot, seen by the host's finer time); a
+// finished step's object and one not yet written stay, and nothing false
+// is said.
+TEST(Journal, AnInterruptTheInterpreterToldOfRemovesOnlyWhatWasCutShort) {
+  const platform::FileStamp old_stamp = platform::make_stamp(2026, 1, 1, 12, 0, 0);
+  platform::FileStamp same_slot = old_stamp;
+  same_slot.written_ns = 1000;
+  platform::FileStamp later_in_slot = old_stamp;
+  later_in_slot.written_ns = 1500;
+  const struct {
+    const char* label;
+    bool second_writes;                // the cut-short step wrote its object
+    bool removed;
+  } cases[] = {
+      {"cut short before it wrote anything", false, false},
+      {"cut short after it wrote, in the old object's slot", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ThreeStepRun p;
+    p.os.add_file("OBJ\\SECOND.OBJ", "old whole", same_slot);
+    p.os.tick();
+    p.os.add_file("SECOND.PRG", "newer source");
+    p.os.on_run = [&](platform::MemoryPlatform& os) {
+      os.tick();
+      os.add_file("OBJ\\FIRST.OBJ", "whole");
+      if (c.second_writes) os.add_file("OBJ\\SECOND.OBJ", "ha", later_in_slot);
+      os.reports = {StepReport{true, true, false}, StepReport{true, false, false}, StepReport{}};
+      os.interrupted_by = SIGINT;
+    };
+    EXPECT_EQ(p.run({"PROJ"}), 128 + SIGINT);
+    EXPECT_EQ(p.os.file("OBJ\\FIRST.OBJ")->contents, "whole");
+    EXPECT_EQ(!p.os.exists("OBJ\\SECOND.OBJ"), c.removed);
+    EXPECT_EQ(contains(p.os.console, "[TRELK] Removed OBJ\\SECOND.OBJ: its compile step was interrupted.\n"), c.removed)
+        << p.os.console;
+    EXPECT_FALSE(contains(p.os.console, "Removed OBJ\\FIRST.OBJ")) << p.os.console;
+    EXPECT_FALSE(contains(p.os.console, "not trusted")) << p.os.console;
+    // The next run: FIRST is whole and trusted; SECOND is compiled again.
+    p.os.interrupted_by = 0;
+    p.os.reports.clear();
+    p.os.on_run = [&p](platform::MemoryPlatform& os) { p.bat = os.file("TRELKPER.BAT")->contents; };
+    p.os.tick();
+    EXPECT_EQ(p.run({"PROJ"}), 0);
+    EXPECT_FALSE(contains(p.bat, "Compiling: FIRST.PRG")) << p.bat;
+    EXPECT_TRUE(contains(p.bat, "Compiling: SECOND.PRG")) << p.bat;
+  }
+}
+
+// Told by the interpreter, a failed step alone is not trusted; a batch
+// file that ended before its steps were done (a batch program run without
+// CALL) is a failed build, whatever its exit code, and its unfinished step
+// is not trusted either.
+TEST(Journal, TheInterpreterTellsWhichStepFailedOrNeverFinished) {
+  const struct {
+    const char* label;
+    platform::StepReports reports;
+    bool marker;
+    const char* message;
+  } cases[] = {
+      {"SECOND raised the marker", {{true, true, false}, {true, true, true}, {true, true, false}}, true,
+       "ERRORS"},
+      {"the batch file ended in SECOND", {{true, true, false}, {true, false, false}, {}}, false,
+       "[TRELK] The batch file ended before its compile steps were done"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ThreeStepRun p;
+    p.os.on_run = [&](platform::MemoryPlatform& os) {
+      os.tick();
+      for (const char* name : {"OBJ\\FIRST.OBJ", "OBJ\\SECOND.OBJ", "OBJ\\THIRD.OBJ"}) os.add_file(name, "made");
+      if (c.marker) {
+        os.create("TKDUMMY.TK$")->close();
+        os.remove("TKDUMMY.TK$");
+      }
+      os.reports = c.reports;
+    };
+    EXPECT_EQ(p.run({"PROJ"}), 2) << p.os.console;
+    if (!c.marker) EXPECT_TRUE(contains(p.os.console, c.message)) << p.os.console;
+    ASSERT_TRUE(p.os.exists("TRELK.JNL"));
+    EXPECT_EQ(p.os.file("TRELK.JNL")->contents, "TRELK journal\r\nFAILED OBJ\\SECOND.OBJ\r\n");
+  }
 }
 
 }  // namespace

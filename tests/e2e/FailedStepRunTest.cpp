@@ -2,7 +2,8 @@
 // with TRELK_JOBS, after a compile step that failed half way: its compiler
 // wrote part of the object and ended with an error. The next run, the
 // sources unchanged, must not trust that object: it compiles the source
-// again, for a rule, a block, a CLP group and the Clipper step.
+// again, for a rule, a block, a CLP group and the Clipper step, and that
+// source alone: the interpreter tells which step failed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -97,6 +98,8 @@ TEST(FailedStepRun, TheNextRunCompilesAFailedStepAgain) {
       const auto second = p.run({"PROJ"});
       EXPECT_EQ(second.status, 2) << second.out;
       EXPECT_TRUE(contains(second.out, kind.banner)) << second.out;
+      // The built-in interpreter told which step failed: the good one is not done again.
+      EXPECT_FALSE(contains(second.out, std::string("Compiling: ") + kind.good_source)) << second.out;
       EXPECT_FALSE(contains(second.out, "Nothing needed compiling.")) << second.out;
       EXPECT_FALSE(p.exists("PROG.EXE")) << second.out;
 
@@ -126,6 +129,32 @@ TEST(FailedStepRun, ADirectoryInThePlaceOfTheMarkerStopsTheRun) {
   EXPECT_TRUE(contains(r.out, "[TRELK] Unable to make the error marker TKDUMMY.TK$")) << r.out;
   EXPECT_FALSE(p.exists("OBJ/BAD.OBJ"));
   EXPECT_TRUE(fs::is_directory(p.work / "TKDUMMY.TK$"));
+}
+
+// A rule that starts a batch program without CALL: as on DOS the batch
+// file ends with it, after the first compile. TRELK warns when it plans,
+// and the run that ends so is a failed build, whose unfinished step the
+// next run does again.
+TEST(FailedStepRun, ABatchProgramWithoutCallFailsTheBuild) {
+  Project p(KINDS[0], nullptr);
+  p.write_text("PROJ.TKL", "LINKER PLINK86 @$F$\nOBJDIR OBJ\nOUTPUT PROG.EXE\nFEXT .C\n"
+                           "EXT .C\nDOS CC.BAT $F$ OBJ\\$FN$.OBJ\nDOS $*$\nENDEXT\nFILE GOOD,BAD\n");
+  p.write_text("CC.BAT", "comp %1 %2\n");
+  p.write("BAD.C", "good too\n");
+  p.set_age("BAD.C", 60);
+  const auto r = p.run({"PROJ"});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_TRUE(contains(r.out, "Warning: CC.BAT is a batch program started without CALL")) << r.out;
+  EXPECT_TRUE(contains(r.out, "[TRELK] The batch file ended before its compile steps were done")) << r.out;
+  EXPECT_FALSE(p.exists("PROG.EXE"));
+  EXPECT_FALSE(p.exists("OBJ/BAD.OBJ"));
+
+  p.write_text("PROJ.TKL", "LINKER PLINK86 @$F$\nOBJDIR OBJ\nOUTPUT PROG.EXE\nFEXT .C\n"
+                           "EXT .C\nDOS CALL CC.BAT $F$ OBJ\\$FN$.OBJ\nDOS $*$\nENDEXT\nFILE GOOD,BAD\n");
+  const auto next = p.run({"PROJ"});
+  EXPECT_EQ(next.status, 0) << next.out;
+  EXPECT_TRUE(contains(next.out, "Compiling: GOOD.C")) << next.out;
+  EXPECT_TRUE(p.exists("PROG.EXE"));
 }
 
 }  // namespace

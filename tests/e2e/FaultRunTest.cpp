@@ -159,11 +159,13 @@ struct Project : Scratch {
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // An interrupt sent to trelk alone while the second compile step writes its
-// object, with the built-in interpreter and with a COMSPEC interpreter: the
-// compiler gets the signal, no object is removed, nothing of trelk's own
-// but its journal stays, and trelk ends with 128 + the signal. The next run
-// trusts neither object: it compiles both sources again, and links.
-TEST(FaultRun, InterruptDuringACompileLeavesNoObjectTrusted) {
+// object: the compiler gets the signal, nothing of trelk's own stays, and
+// trelk ends with 128 + the signal. The built-in interpreter tells which
+// step was cut short: its half object goes and is said, the finished one
+// stays, and the next run compiles the interrupted source alone. A COMSPEC
+// interpreter tells nothing: no object is removed, none is trusted (the
+// journal stays), and the next run compiles both sources again.
+TEST(FaultRun, AnInterruptRemovesExactlyWhatItCutShort) {
   struct Case {
     const char* label;
     int sig;
@@ -189,10 +191,17 @@ TEST(FaultRun, InterruptDuringACompileLeavesNoObjectTrusted) {
     EXPECT_EQ(r.status, 128 + c.sig) << r.out;
     EXPECT_TRUE(p.compiler_gone());
     EXPECT_EQ(p.read("OBJ/FIRST.OBJ").value_or(""), "whole object");
-    EXPECT_TRUE(contains(r.out, "[TRELK] The objects of the interrupted run are not trusted")) << r.out;
     EXPECT_TRUE(contains(r.out, "[TRELK] Interrupted; the temporary files are removed.")) << r.out;
-    EXPECT_EQ(p.files(),
-              (Names{"FIRST.PRG", "MAIN.PRG", "OBJ/FIRST.OBJ", "OBJ/MAIN.OBJ", "PROJ.TKL", "TRELK.JNL", "TRELK.OUT"}));
+    if (c.comspec) {
+      EXPECT_TRUE(contains(r.out, "[TRELK] The objects of the interrupted run are not trusted")) << r.out;
+      EXPECT_FALSE(contains(r.out, "Removed ")) << r.out;
+      EXPECT_EQ(p.files(), (Names{"FIRST.PRG", "MAIN.PRG", "OBJ/FIRST.OBJ", "OBJ/MAIN.OBJ", "PROJ.TKL", "TRELK.JNL",
+                                  "TRELK.OUT"}));
+    } else {
+      EXPECT_TRUE(contains(r.out, "[TRELK] Removed OBJ\\MAIN.OBJ: its compile step was interrupted.")) << r.out;
+      EXPECT_FALSE(contains(r.out, "Removed OBJ\\FIRST.OBJ")) << r.out;
+      EXPECT_EQ(p.files(), (Names{"FIRST.PRG", "MAIN.PRG", "OBJ/FIRST.OBJ", "PROJ.TKL", "TRELK.OUT"}));
+    }
     EXPECT_FALSE(p.kept("linked.lnk")) << "the link must not run";
 
     p.env.erase("SLOW_NAME");
@@ -200,7 +209,7 @@ TEST(FaultRun, InterruptDuringACompileLeavesNoObjectTrusted) {
     const RunResult next = p.run({"PROJ"});
     EXPECT_EQ(next.status, 0);
     EXPECT_TRUE(contains(next.out, "Compiling: MAIN.PRG")) << next.out;
-    EXPECT_TRUE(contains(next.out, "Compiling: FIRST.PRG")) << next.out;
+    EXPECT_EQ(contains(next.out, "Compiling: FIRST.PRG"), c.comspec) << next.out;
     EXPECT_FALSE(contains(next.out, "ERRORS FOUND")) << next.out;
     EXPECT_EQ(p.read("OBJ/MAIN.OBJ").value_or(""), "whole object");
     EXPECT_FALSE(p.exists("TRELK.JNL"));

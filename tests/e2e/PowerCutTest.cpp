@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
@@ -85,13 +86,26 @@ struct Project : Scratch {
   }
 };
 
+// A /proc file's text; empty once its process is gone (reading it then fails).
+std::string read_proc_file(const std::string& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+    char buffer[512];
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    text.assign(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
 // The processes of a session, by /proc.
 std::vector<pid_t> session_members(pid_t sid) {
   std::vector<pid_t> members;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = trelk_e2e::read_host_file(entry.path() / "stat").value_or("");
+    const std::string stat = read_proc_file("/proc/" + name + "/stat");
     const std::size_t paren = stat.rfind(')');
     if (paren == std::string::npos) continue;
     // After ")": state, ppid, pgrp, session.

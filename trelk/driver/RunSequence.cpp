@@ -17,6 +17,7 @@
 #include "trelk/driver/FailureWatch.h"
 #include "trelk/driver/ObjectDirectories.h"
 #include "trelk/driver/RunOptions.h"
+#include "trelk/driver/StepOutcomes.h"
 #include "trelk/driver/Trailer.h"
 #include "trelk/help/HelpScreens.h"
 #include "trelk/interpreter/CommandDispatch.h"
@@ -157,14 +158,6 @@ bool create_temporaries(RunState& rs) {
 // shell reports a program the signal ended.
 int interrupted_status(int sig) { return 128 + sig; }
 
-// The objects every compile step of the run makes, as the batch file names them.
-std::vector<std::string> objects_of_every_step(const RunState& rs) {
-  std::vector<std::string> paths;
-  paths.reserve(rs.step.objects.size());
-  for (const auto& object : rs.step.objects) paths.push_back(object.path);
-  return paths;
-}
-
 // Whether a failed step's marker can appear: a directory of its name, or a
 // disk that takes no new file, would hide every failed compile step, and
 // the build would pass. Tried by making it once, before the watch starts.
@@ -208,15 +201,25 @@ int decide_outcome(RunState& rs, std::vector<std::string>& failed) {
   // The journal names what the run is about to make before any of it is
   // touched: a run cut short at any instant leaves nothing the next one trusts.
   if (rs.planner.compile_needed && !BuildJournal::begin(rs)) return EXIT_REPORTED;
+  std::vector<std::optional<platform::FileStamp>> before;
+  before.reserve(rs.step.objects.size());
+  // As planned: the planner has asked for most of these stamps already.
+  for (const auto& object : rs.step.objects) before.push_back(stamp_of(rs, object.path));
   FailureWatch failures(rs);
   rs.os.set_compile_steps(rs.step.written);
   const int exit_code = rs.os.run_interpreter("TRELKPER");
+  const platform::StepReports reports = rs.os.step_reports();
+  const bool told = steps_told(rs, reports);
   if (const int sig = rs.os.interrupt_signal(); sig != 0) {
-    // Which step the interrupt cut short, and whether its object is whole,
-    // cannot be told from here: none is removed, none is trusted.
-    failed = objects_of_every_step(rs);
-    if (!failed.empty())
-      emit_message(rs, 0, "The objects of the interrupted run are not trusted: the next run compiles their sources again.");
+    if (told) {
+      failed = remove_objects_cut_short(rs, reports, before);
+    } else {
+      // Which step the interrupt cut short, and whether its object is whole,
+      // cannot be told: none is removed, none is trusted.
+      failed = objects_of_every_step(rs);
+      if (!failed.empty())
+        emit_message(rs, 0, "The objects of the interrupted run are not trusted: the next run compiles their sources again.");
+    }
     // The batch file never reached its last line: its marker goes with the rest.
     rs.os.remove("TKDUMMY.TK$");
     return interrupted_status(sig);
@@ -227,9 +230,18 @@ int decide_outcome(RunState& rs, std::vector<std::string>& failed) {
     return EXIT_REPORTED;
   }
   const bool build_failed = failures.build_failed(exit_code);
-  // A step that failed may have left an object newer than its source: the
-  // interpreter cannot tell which step it was, so every step is done again.
-  if (failures.compile_failed()) failed = objects_of_every_step(rs);
+  if (told) {
+    failed = objects_of_failed_steps(rs, reports, failures.compile_failed());
+    if (ended_before_its_steps(reports)) {
+      emit_message(rs, 0, "The batch file ended before its compile steps were done (a batch program started without "
+                          "CALL ends it): the build is not complete.");
+      return EXIT_BUILD_FAILED;
+    }
+  } else if (failures.compile_failed()) {
+    // A step that failed may have left an object newer than its source: the
+    // interpreter cannot tell which step it was, so every step is done again.
+    failed = objects_of_every_step(rs);
+  }
   return build_failed ? EXIT_BUILD_FAILED : EXIT_CLEAN;
 }
 

@@ -75,6 +75,7 @@ struct Outcome {
   std::string console;  // standard output
   std::string errors;   // standard error
   Files files;
+  platform::StepReports reports;  // what the interpreter saw of each step
 };
 
 class ParallelSteps : public ::testing::Test {
@@ -109,7 +110,7 @@ class ParallelSteps : public ::testing::Test {
     ::dup2(::fileno(e), 2);
     {
       platform::HostPaths paths;
-      o.status = platform::run_builtin_interpreter(paths, "T", steps_of(text));
+      o.status = platform::run_builtin_interpreter(paths, "T", steps_of(text), o.reports);
     }
     std::fflush(stdout);
     ::dup2(saved, 1);
@@ -135,6 +136,7 @@ class ParallelSteps : public ::testing::Test {
     EXPECT_EQ(parallel.errors, serial.errors);
     EXPECT_EQ(parallel.status, serial.status);
     EXPECT_EQ(parallel.files, serial.files);
+    EXPECT_EQ(parallel.reports, serial.reports);
     return serial;
   }
 
@@ -207,6 +209,29 @@ TEST_F(ParallelSteps, TheJobCountIsANumberOrOne) {
     env.set("TRELK_JOBS", c.value ? std::optional<std::string>(c.value) : std::nullopt);
     EXPECT_EQ(platform::jobs_from_environment(), c.jobs) << (c.value ? c.value : "unset");
   }
+}
+
+// The interpreter tells of each step whether it started, finished and
+// raised the marker, one way as the other: a failed step is told apart from
+// the good ones around it, also once the marker is there already; a batch
+// program run without CALL ends the batch file inside its step, and the
+// steps behind it never start.
+TEST_F(ParallelSteps, EachStepIsReportedOn) {
+  using platform::StepReport;
+  const std::string failing = "@Echo off\n" + step("A", "0.2", 0) + step("B", "0", 2) + step("C", "0.1", 3) +
+                              step("D", "0", 0) + TRAILER;
+  Outcome o = same_both_ways(failing, MARKER);
+  EXPECT_EQ(o.reports, (platform::StepReports{StepReport{true, true, false}, StepReport{true, true, true},
+                                              StepReport{true, true, true}, StepReport{true, true, false}}));
+
+  const std::string chained = "@Echo off\n" + step("A", "0", 0) +
+                              "Echo \b\nEcho --- Compiling: B ---\nCHAIN.BAT\nIf ERRORLEVEL 1 Copy .\\TKDUMM.TK$ "
+                              ".\\TKDUMMY.TK$ >NUL:\n" +
+                              step("C", "0", 0) + TRAILER;
+  o = same_both_ways(chained, {{"TKDUMM.TK$", ""}, {"CHAIN.BAT", "Echo chained\r\n"}});
+  EXPECT_EQ(o.reports,
+            (platform::StepReports{StepReport{true, true, false}, StepReport{true, false, false}, StepReport{}}));
+  EXPECT_EQ(o.files.count("LINKED.OBJ"), 0u) << "the link never ran";
 }
 
 }  // namespace
