@@ -37,6 +37,12 @@ class Platform {
   virtual void prefetch_stamps(const std::vector<StampBatch>& batches) { (void)batches; }
   // Deletes a normal file; false when that failed.
   virtual bool remove(std::string_view dos_path) = 0;
+  // Whether the entry of that name is a symbolic link, live or dangling: it
+  // holds no data of its own (a find_first does not see a dangling one).
+  virtual bool is_link(std::string_view dos_path) { (void)dos_path; return false; }
+  // Removes a symbolic link of that name, live or dangling, never what it
+  // points to; false when there is none or it stays.
+  virtual bool remove_link(std::string_view dos_path) { (void)dos_path; return false; }
   // Renames a file; fails (false) when the target exists, as DOS rename does.
   virtual bool rename(std::string_view from, std::string_view to) = 0;
   // An environment variable's value, or none when it is not set.

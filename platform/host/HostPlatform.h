@@ -27,6 +27,8 @@ class HostPlatform : public Platform {
   bool keeps_stamps() const override { return true; }
   void prefetch_stamps(const std::vector<StampBatch>& batches) override;
   bool remove(std::string_view dos_path) override;
+  bool is_link(std::string_view dos_path) override;
+  bool remove_link(std::string_view dos_path) override;
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;

@@ -155,6 +155,21 @@ bool HostPlatform::remove(std::string_view dos_path) {
   return true;
 }
 
+bool HostPlatform::is_link(std::string_view dos_path) {
+  auto host = paths_->resolve_for_create(dos_path);
+  struct stat st;
+  return host && ::lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool HostPlatform::remove_link(std::string_view dos_path) {
+  auto host = paths_->resolve_for_create(dos_path);
+  struct stat st;
+  if (!host || ::lstat(host->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  if (::unlink(host->c_str()) != 0) return false;
+  paths_->note_removed(*host);
+  return true;
+}
+
 bool HostPlatform::rename(std::string_view from, std::string_view to) {
   auto source = paths_->resolve_file(from);
   if (!source) return false;

@@ -117,6 +117,17 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   return std::make_unique<HostWriter>(*paths_, *host, file);
 }
 
+// Links are rare on Windows drives and need rights to make: none is told apart here.
+bool HostPlatform::is_link(std::string_view dos_path) {
+  (void)dos_path;
+  return false;
+}
+
+bool HostPlatform::remove_link(std::string_view dos_path) {
+  (void)dos_path;
+  return false;
+}
+
 bool HostPlatform::remove(std::string_view dos_path) {
   auto host = paths_->resolve_file(dos_path);
   if (!host) return false;

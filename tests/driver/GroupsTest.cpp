@@ -195,7 +195,9 @@ TEST_F(GroupsTest, UpToDateGroupLinksItsObjectAndSkipsItsBlock) {
 
 TEST_F(GroupsTest, NewerMemberCompilesTheGroupIntoItsObjectDirectory) {
   run.os.add_file("A.PRG", "");
+  // Left by a run that was cut short, and so named in its journal: TRELK's to replace.
   run.os.add_file("APP.CLP", "OLD.PRG\r\n");
+  run.os.add_file("TRELK.JNL", "TRELK journal\r\nCLP APP.CLP\r\n");
   run.os.add_file("OBJ\\APP.OBJ", "");
   run.os.tick();
   run.os.add_file("B.PRG", "");
@@ -426,6 +428,25 @@ TEST_F(GroupsTest, SectionClosesTheControlPhase) {
   late.go("SECTION\nOBJDIR OBJ\nFILE A\n");
   EXPECT_EQ(late.messages(), "PROJ.TKL(2): OBJDIR command out of sequence.\n");
   EXPECT_FALSE(late.run.ran);
+}
+
+// A NAME.CLP that TRELK did not make (its journal does not name it) is the
+// user's own: the group that would replace it stops the run before anything
+// is run, and the file stays as it was. A link of the name holds nothing of
+// the user's and is no reason to stop.
+TEST_F(GroupsTest, AUsersOwnClpFileIsNeverReplaced) {
+  run.os.add_file("A.PRG", "");
+  run.os.add_file("APP.CLP", "MINE.PRG\r\n");
+  run.os.tick();
+  run.os.add_file("B.PRG", "");
+  go("CLP APP\n"
+     "FILE A,B\n"
+     "ENDCLP\n");
+  EXPECT_EQ(messages(), "PROJ.TKL(3): APP.CLP is not a file TRELK made: it is left as it is, and nothing was run.\n");
+  EXPECT_FALSE(run.ran);
+  EXPECT_EQ(run.status, 1);
+  ASSERT_TRUE(run.os.exists("APP.CLP"));
+  EXPECT_EQ(run.os.file("APP.CLP")->contents, "MINE.PRG\r\n");
 }
 
 }  // namespace

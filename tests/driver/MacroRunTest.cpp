@@ -183,6 +183,7 @@ TEST(MacroRunGroups, EndclpLinesSeeTheRenamedMemberList) {
   t.add("A.PRG");
   t.add("SUB\\B.PRG");
   t.add("APP.CLP", "OLD.PRG\r\n");
+  t.add("TRELK.JNL", "TRELK journal\r\nCLP APP.CLP\r\n");  // left by a run cut short: TRELK's own
   t.watched = {"APP.CLP", "TRELKPER.CLP"};
   t.run.os.on_run = [&t, capture = t.run.os.on_run](platform::MemoryPlatform& p) {
     capture(p);

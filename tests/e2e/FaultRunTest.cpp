@@ -267,4 +267,32 @@ TEST(FaultRun, LinksUnderOwnNamesAreNeverWrittenThrough) {
   EXPECT_FALSE(fs::is_symlink(p.work / "TRELK.OUT"));
 }
 
+// Dangling links under names TRELK's own lines write: the CLP group's file
+// is replaced as a live link of its name is (the link holds nothing of the
+// user's), and a member's copy into the current directory never goes
+// through one: the run says so, stops, and leaves the link alone.
+TEST(FaultRun, DanglingLinksUnderGroupNamesAreNeverWrittenThrough) {
+  for (const bool member : {false, true}) {
+    SCOPED_TRACE(member ? "a member's namesake" : "the group's CLP file");
+    Project p;
+    fs::create_directories(p.root / "outside");
+    fs::create_directories(p.work / "SRC");
+    p.write("SRC/DATES.PRG", "dates\n");
+    p.set_age("SRC/DATES.PRG", 60);
+    const char* name = member ? "DATES.PRG" : "GROUP.CLP";
+    fs::create_symlink(p.root / "outside/made", p.work / name);
+    p.write_text("PROJ.TKL", "LINKER PLINK86 @$F$\nOBJDIR OBJ\nFPATH SRC\nCLP GROUP\nFILE DATES,MAIN\nENDCLP\n");
+    const RunResult r = p.run({"PROJ"});
+    EXPECT_FALSE(fs::exists(p.root / "outside/made")) << r.out;
+    if (member) {
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_TRUE(contains(r.out, "Source file already exists in current directory.")) << r.out;
+      EXPECT_TRUE(fs::is_symlink(p.work / name));
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_FALSE(fs::is_symlink(p.work / name));
+    }
+  }
+}
+
 }  // namespace

@@ -212,6 +212,7 @@ TEST_F(ClpSequenceTest, CompiledGroupBecomesItsClpFile) {
     SCOPED_TRACE(testing::Message() << c.member_newer << c.force);
     Planner<platform::MemoryPlatform> p;
     p.os.add_file("APP.CLP", "OLD.PRG\r\n");
+    p.rs.clp.made_earlier.insert("APP.CLP");  // an earlier run's, as its journal says
     p.open("CLP APP\r\nENDCLP\r\nNEXT\r\n");
     p.scanned({"A.PRG", "C:\\SRC\\B.PRG"});
     p.rs.clp.group_needs_compile = c.member_newer;

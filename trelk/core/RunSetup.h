@@ -28,6 +28,7 @@ struct RunSetup {
   // The journal: an earlier run's record was found; this run wrote its own.
   bool journal_found = false;
   bool journal_begun = false;
+  std::vector<std::string> temporaries_left;  // the clean-up could not remove these (said)
   std::string source_ext = ".PRG";  // FEXT
   std::string include_ext = ".H";   // IEXT
 };

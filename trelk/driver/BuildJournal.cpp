@@ -128,8 +128,10 @@ bool BuildJournal::finish(RunState& rs, const std::vector<std::string>& failed) 
   std::set<std::string> clp;
   for (const std::string& key : rs.clp.made_earlier)
     if (rs.os.find_first(key)) clp.insert(key);
-  for (const ClpFile& file : rs.clp.file_list)
-    if (rs.os.find_first(file.file_name)) clp.insert(journal_key(file.file_name));
+  // The clean-up removed those it made, or said which stayed.
+  for (const std::string& name : rs.run.temporaries_left)
+    for (const ClpFile& file : rs.clp.file_list)
+      if (file.file_name == name) clp.insert(journal_key(name));
   if (keep.empty() && clp.empty()) return remove_record(rs);
   std::string text(HEADER);
   for (const std::string& key : keep) text.append(FAILED).append(key).append("\n");

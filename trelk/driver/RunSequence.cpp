@@ -345,6 +345,7 @@ int run_with(RunState& rs, const std::vector<std::string>& args) {
 void remove_temporary(RunState& rs, const std::string& name) {
   if (rs.os.remove(name) || !rs.os.find_first(name)) return;
   emit_message(rs, 0, compose("Unable to remove temporary file %s", {name}));
+  rs.run.temporaries_left.push_back(name);
 }
 
 // The state of the one run that ends its process: left in place, not freed.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "trelk/core/Diagnostics.h"
+#include "trelk/core/JournalKey.h"
 #include "trelk/core/RunState.h"
 #include "trelk/core/LineReader.h"
 #include "trelk/planner/ControlPhase.h"
@@ -152,6 +153,16 @@ void end_clp_sequence(RunState& rs) {
   if (rs.clp.group_needs_compile || rs.flags.force_compile) {
     const std::string name = rs.clp.name + ".CLP";
     const std::string target = ".\\" + name;
+    // A link of the name holds nothing of the user's: it goes, dangling or not.
+    // A file TRELK did not make (the journal knows its own) is the user's own
+    // CLP file: it is never replaced, and nothing is run.
+    bool made = rs.clp.made_earlier.count(journal_key(name)) != 0;
+    for (const ClpFile& file : rs.clp.file_list) made = made || file.file_name == name;
+    if (!rs.os.remove_link(target) && !made && stamp_of(rs, target)) {
+      report_error(rs, compose("%s is not a file TRELK made: it is left as it is, and nothing was run.", {name}));
+      leave_sequence(rs);
+      return;
+    }
     rs.os.remove(target);  // rename never overwrites; a missing file is fine
     if (!rs.os.rename(WORK_FILE, target)) {
       report_error(rs, compose("Unable to rename temporary file TRELKPER.CLP to %s", {name}));

@@ -238,7 +238,9 @@ NameOutcome process_source_name(RunState& rs, bool is_lfile, std::string_view li
   }
 
   if (rs.clp.in_sequence && !source.found_dir.empty()) {
-    if (stamp_of(rs, ".\\" + parts.base + extension)) {
+    // A link of the name, even a dangling one, would take the copy to where it points.
+    const std::string namesake = ".\\" + parts.base + extension;
+    if (stamp_of(rs, namesake) || rs.os.is_link(namesake)) {
       report_error(rs, "Source file already exists in current directory.");
       outcome.block_unread = true;
       return outcome;
