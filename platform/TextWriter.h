@@ -17,6 +17,9 @@ class TextWriter {
   std::size_t lines() const { return lines_; }
   // Flushes and closes; false when the data could not be stored. Idempotent.
   virtual bool close() = 0;
+  // Why the data could not be stored, in the system's words ("No space left
+  // on device", "File too large"), once close or a write failed; else empty.
+  virtual std::string failure_reason() const { return {}; }
 
  protected:
   // Receives the already translated bytes.

@@ -82,6 +82,7 @@ int convert(platform::Platform& os, const std::string& input_path) {
     out->write("\n");
   }
   bool stored = out->close();
+  const std::string reason = out->failure_reason();
   in.reset();
   if (const int sig = os.interrupt_signal(); sig != 0) {
     os.remove(temporary);
@@ -93,6 +94,7 @@ int convert(platform::Platform& os, const std::string& input_path) {
     // is never the temporary file, see above.)
     os.remove(temporary);
     os.print("\nUnable to write temporary conversion file: " + temporary + ".\n");
+    if (!reason.empty()) os.print(reason + "\n");
     return 1;
   }
   os.print("\n");

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/batch/BatchInterpreter.h"
@@ -40,25 +41,33 @@ class HostWriter : public TextWriter {
 
   bool close() override {
     if (file_ == nullptr) return ok_;
-    if (std::fflush(file_) != 0 || std::ferror(file_)) ok_ = false;
-    if (std::fclose(file_) != 0) ok_ = false;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) fail();
+    if (std::fclose(file_) != 0) fail();
     file_ = nullptr;
     paths_.note_written(host_path_);
     return ok_;
   }
+  std::string failure_reason() const override { return reason_; }
 
  protected:
   void write_raw(std::string_view bytes) override {
     if (file_ == nullptr || bytes.empty()) return;
     // One thread writes each file: the stream lock fwrite takes per call buys nothing.
-    if (::fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+    if (::fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail();
   }
 
  private:
+  // Notes the first failure and its reason.
+  void fail() {
+    if (ok_ && errno != 0) reason_ = std::strerror(errno);
+    ok_ = false;
+  }
+
   HostPaths& paths_;
   std::string host_path_;
   std::FILE* file_;
   bool ok_ = true;
+  std::string reason_;
 };
 
 // The signals that interrupt a run.
@@ -117,6 +126,13 @@ HostPlatform::HostPlatform()
       paths_(std::make_unique<HostPaths>()) {
   // Planning starts no program: directories are watched only once the built-in interpreter runs.
   paths_->watch_directories(false);
+  // A file-size limit is a write error like a full disk, not the end of the
+  // process. Caught rather than ignored: a caught signal is at its default
+  // again in every program started, as it would be without TRELK.
+  struct sigaction action{};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {

@@ -3,6 +3,7 @@
 // directory, symbolic links under TRELK's own names.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,6 +294,50 @@ TEST(FaultRun, DanglingLinksUnderGroupNamesAreNeverWrittenThrough) {
       EXPECT_FALSE(fs::is_symlink(p.work / name));
     }
   }
+}
+
+// A file-size limit too small for the batch file, with SIGXFSZ at its
+// default as a shell leaves it: TRELK is not killed by the signal but meets
+// a write error, says so with the system's reason, removes its files and
+// ends with 1.
+TEST(FaultRun, AFileSizeLimitIsAWriteErrorWithItsReason) {
+  Project p;
+  std::string list = "S01";
+  p.write("S01.PRG", "s\n");
+  for (int i = 2; i <= 60; ++i) {
+    const std::string name = (i < 10 ? "S0" : "S") + std::to_string(i);
+    list += "," + name;
+    p.write(name + ".PRG", "s\n");
+  }
+  p.write_text("PROJ.TKL", "LINKER PLINK86 @$F$\nOBJDIR OBJ\nFILE " + list + "\n");
+  const std::string work = p.work.string(), out_path = (p.root / "out").string();
+  std::vector<std::string> env_texts;
+  for (const auto& [name, value] : p.env) env_texts.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& text : env_texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::string program = TRELK_EXE, argument = "PROJ";
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{4096, 4096};
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || ::chdir(work.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    ::dup2(out, 1);
+    ::alarm(60);
+    ::execve(argv[0], argv, envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const std::string text = trelk_e2e::read_host_file(out_path).value_or("");
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << text;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+  EXPECT_TRUE(contains(text, "[TRELK] Internal error: Unable to write temporary file TRELKPER.BAT\n[TRELK] File too large"))
+      << text;
+  for (const char* name : {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TKDUMM.TK$", "TRELK.JNL"})
+    EXPECT_FALSE(p.exists(name)) << name;
 }
 
 }  // namespace

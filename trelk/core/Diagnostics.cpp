@@ -68,4 +68,8 @@ bool report_if_out_of_sequence(RunState& rs) {
   return true;
 }
 
+void emit_reason(RunState& rs, std::string_view reason) {
+  if (!reason.empty()) emit_message(rs, 0, reason);
+}
+
 }  // namespace trelk

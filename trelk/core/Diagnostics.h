@@ -16,6 +16,9 @@ void emit_warning(RunState& rs, std::string_view text);
 // "[TRELK] text" on standard error: what the run tells beside its console
 // record (why a source is compiled), so that a pipe of the console stays as it was.
 void emit_note(RunState& rs, std::string_view text);
+// After a message of a write that failed: the system's reason on the next
+// line, when it gave one.
+void emit_reason(RunState& rs, std::string_view reason);
 // emit_message at line_number, then sets error_flag.
 void report_error(RunState& rs, std::string_view text);
 // Fills each "%s" or "%d" of a message template, in order, with the given

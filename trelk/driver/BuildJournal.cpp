@@ -57,6 +57,7 @@ bool store(RunState& rs, const std::string& text) {
   }
   if (!stored) {
     emit_message(rs, 0, compose("Unable to write journal file %s", {BuildJournal::NEW_NAME}));
+    if (out) emit_reason(rs, out->failure_reason());
     // A part of a record must not stand beside the whole old one.
     if (out) rs.os.remove(fresh);
     return false;

@@ -98,9 +98,11 @@ void take_positional_arguments(RunState& rs) {
 void close_checked(RunState& rs, std::unique_ptr<platform::TextWriter>& stream, std::string_view name) {
   if (!stream) return;
   const bool stored = stream->close();
+  const std::string reason = stream->failure_reason();
   stream.reset();
   if (!stored) {
     emit_message(rs, 0, compose("Internal error: Unable to write temporary file %s", {name}));
+    emit_reason(rs, reason);
     rs.diag.error_flag = true;
   }
 }
@@ -138,6 +140,7 @@ bool create_temporaries(RunState& rs) {
   marker->write("dummy file\n");
   if (!marker->close()) {
     emit_message(rs, 0, "Internal error: Unable to write temporary file TKDUMM.TK$");
+    emit_reason(rs, marker->failure_reason());
     close_leftover_streams(rs);
     clean_up_temporaries(rs);
     return false;

@@ -112,10 +112,12 @@ void end_clp_sequence(RunState& rs) {
   if (rs.clp.pass == CLP_PASS_SCAN) {
     if (rs.clp.work_stream) {
       const bool stored = rs.clp.work_stream->close();
+      const std::string reason = rs.clp.work_stream->failure_reason();
       rs.clp.work_stream.reset();
       // A member list cut short would have Clipper compile part of the group.
       if (!stored) {
         report_error(rs, "Internal error: Unable to write temporary file TRELKPER.CLP");
+        emit_reason(rs, reason);
         leave_sequence(rs);
         return;
       }

@@ -101,9 +101,11 @@ void preprocess_command_file(RunState& rs) {
     // The listing reads the command file itself; the empty file is still
     // checked, as every file the run writes is.
     const bool stored = rs.cond.preprocessed_stream->close();
+    const std::string reason = rs.cond.preprocessed_stream->failure_reason();
     rs.cond.preprocessed_stream.reset();
     if (!stored) {
       emit_message(rs, 0, "Internal error: Unable to write temporary file TRELKPER.TK$");
+      emit_reason(rs, reason);
       rs.diag.error_flag = true;
     }
     return;
@@ -129,12 +131,14 @@ void preprocess_command_file(RunState& rs) {
   }
 
   bool stored = rs.cond.preprocessed_stream->close();
+  const std::string reason = rs.cond.preprocessed_stream->failure_reason();
   rs.cond.preprocessed_stream.reset();
   rs.run.input_stream.reset();
   // A file that could not be stored whole would shift every later line.
   if (stored) rs.run.input_stream = rs.os.open_read(PREPROCESSED_FILE);
   if (!rs.run.input_stream) {
     emit_message(rs, 0, "Unable to open TRELKPER.TK$");
+    emit_reason(rs, reason);
     rs.diag.error_flag = true;
   }
 }
