@@ -144,7 +144,7 @@ TEST(FailedStepRun, ABatchProgramWithoutCallFailsTheBuild) {
   p.set_age("BAD.C", 60);
   const auto r = p.run({"PROJ"});
   EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_TRUE(contains(r.out, "Warning: CC.BAT is a batch program started without CALL")) << r.out;
+  EXPECT_TRUE(contains(r.err, "CC.BAT is started without CALL")) << r.err;
   EXPECT_TRUE(contains(r.out, "[TRELK] The batch file ended before its compile steps were done")) << r.out;
   EXPECT_FALSE(p.exists("PROG.EXE"));
   EXPECT_FALSE(p.exists("OBJ/BAD.OBJ"));
