@@ -109,28 +109,41 @@ class WindowsPrograms : public ::testing::Test {
 struct ClassCase {
   const char* file;
   std::string bytes;
-  std::string message;  // what the line's output gets
+  std::string message;  // what the line's output gets, or the console (on_console)
+  bool on_console = false;
 };
 
 TEST_F(WindowsPrograms, WithoutWineAWindowsProgramIsRefusedAndNoDosProgramIsTakenForOne) {
   const std::string no_wine = " is a Windows program: running it needs Wine, which is not installed "
                               "(Debian and Ubuntu: sudo apt-get install wine)";
-  const std::string no_dosbox = " is a DOS program: running it needs DOSBox, which is not installed "
-                                "(Debian and Ubuntu: sudo apt-get install dosbox)";
+  // The DOSBox message goes to the console, and tells a DOSBox the system has
+  // (but PATH, here, does not name) from none.
+  std::string installed;
+  for (const char* place : {"/usr/bin/dosbox", "/usr/games/dosbox", "/usr/local/bin/dosbox", "/snap/bin/dosbox"})
+    if (installed.empty() && ::access(place, X_OK) == 0) installed = place;
+  const std::string no_dosbox =
+      " is a DOS program: running it needs DOSBox, " +
+      (installed.empty() ? std::string("which is not installed (Debian and Ubuntu: sudo apt-get install dosbox)")
+                         : "which is installed as " + installed + " but not found on PATH");
   std::string cut_short = pe_header_only().substr(0, 0x42);  // "PE" without its two NUL bytes
   const ClassCase cases[] = {
       {"Win.exe", pe_header_only(), "WIN.EXE" + no_wine},
       {"WINCOM.COM", pe_header_only(), "WINCOM.COM" + no_wine},
-      {"DOSPROG.EXE", mz_offset_past_end(), "DOSPROG.EXE" + no_dosbox},
-      {"CUT.EXE", cut_short, "CUT.EXE" + no_dosbox},
+      {"DOSPROG.EXE", mz_offset_past_end(), "DOSPROG.EXE" + no_dosbox, true},
+      {"CUT.EXE", cut_short, "CUT.EXE" + no_dosbox, true},
   };
   for (const ClassCase& c : cases) {
     write_file(dir.at(c.file), c.bytes);
     std::string word = std::string(c.file).substr(0, std::string(c.file).find('.'));
     std::remove(dir.at("OUT.TXT").c_str());
     int status = run("@Echo off\n" + word + " a b >>OUT.TXT\nIf ERRORLEVEL 255 Echo failed\n");
-    EXPECT_EQ(read_file(dir.at("OUT.TXT")), c.message + "\r\n") << c.file;
-    EXPECT_EQ(console, "failed\n") << c.file;
+    if (c.on_console) {
+      EXPECT_EQ(read_file(dir.at("OUT.TXT")), "") << c.file;
+      EXPECT_EQ(console, c.message + "\nfailed\n") << c.file;
+    } else {
+      EXPECT_EQ(read_file(dir.at("OUT.TXT")), c.message + "\r\n") << c.file;
+      EXPECT_EQ(console, "failed\n") << c.file;
+    }
     EXPECT_EQ(status, 255) << c.file;
     std::remove(dir.at(c.file).c_str());
   }
