@@ -21,8 +21,8 @@ class Environment;
 class ProgramLauncher {
  public:
   virtual ~ProgramLauncher() = default;
-  // Why the program cannot be run here, shown on the line's output instead
-  // of starting it (ERRORLEVEL 255); empty when it can be.
+  // Why the program cannot be run here, shown on the console instead of
+  // starting it (ERRORLEVEL 255); empty when it can be.
   virtual std::string refusal() const { return {}; }
   // One word of the DOS command line as the program needs it.
   virtual std::string argument(HostPaths& paths, std::string_view word) const = 0;

@@ -418,7 +418,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
   }
   std::unique_ptr<ProgramLauncher> launcher = program_launcher(found->host_path, env_);
   if (std::string refusal = launcher->refusal(); !refusal.empty()) {
-    out_.line(refusal);
+    console_.line(refusal);  // as a DOS program's missing DOSBox is: not hidden in TRELK.OUT
     errorlevel_ = 255;
     return;
   }

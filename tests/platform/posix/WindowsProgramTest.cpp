@@ -109,15 +109,15 @@ class WindowsPrograms : public ::testing::Test {
 struct ClassCase {
   const char* file;
   std::string bytes;
-  std::string message;  // what the line's output gets, or the console (on_console)
-  bool on_console = false;
+  std::string message;  // what the console gets
 };
 
+// Either refusal goes to the console, not into the line's redirection.
 TEST_F(WindowsPrograms, WithoutWineAWindowsProgramIsRefusedAndNoDosProgramIsTakenForOne) {
   const std::string no_wine = " is a Windows program: running it needs Wine, which is not installed "
                               "(Debian and Ubuntu: sudo apt-get install wine)";
-  // The DOSBox message goes to the console, and tells a DOSBox the system has
-  // (but PATH, here, does not name) from none.
+  // The DOSBox message tells a DOSBox the system has (but PATH, here, does
+  // not name) from none.
   std::string installed;
   for (const char* place : {"/usr/bin/dosbox", "/usr/games/dosbox", "/usr/local/bin/dosbox", "/snap/bin/dosbox"})
     if (installed.empty() && ::access(place, X_OK) == 0) installed = place;
@@ -129,21 +129,16 @@ TEST_F(WindowsPrograms, WithoutWineAWindowsProgramIsRefusedAndNoDosProgramIsTake
   const ClassCase cases[] = {
       {"Win.exe", pe_header_only(), "WIN.EXE" + no_wine},
       {"WINCOM.COM", pe_header_only(), "WINCOM.COM" + no_wine},
-      {"DOSPROG.EXE", mz_offset_past_end(), "DOSPROG.EXE" + no_dosbox, true},
-      {"CUT.EXE", cut_short, "CUT.EXE" + no_dosbox, true},
+      {"DOSPROG.EXE", mz_offset_past_end(), "DOSPROG.EXE" + no_dosbox},
+      {"CUT.EXE", cut_short, "CUT.EXE" + no_dosbox},
   };
   for (const ClassCase& c : cases) {
     write_file(dir.at(c.file), c.bytes);
     std::string word = std::string(c.file).substr(0, std::string(c.file).find('.'));
     std::remove(dir.at("OUT.TXT").c_str());
     int status = run("@Echo off\n" + word + " a b >>OUT.TXT\nIf ERRORLEVEL 255 Echo failed\n");
-    if (c.on_console) {
-      EXPECT_EQ(read_file(dir.at("OUT.TXT")), "") << c.file;
-      EXPECT_EQ(console, c.message + "\nfailed\n") << c.file;
-    } else {
-      EXPECT_EQ(read_file(dir.at("OUT.TXT")), c.message + "\r\n") << c.file;
-      EXPECT_EQ(console, "failed\n") << c.file;
-    }
+    EXPECT_EQ(read_file(dir.at("OUT.TXT")), "") << c.file;
+    EXPECT_EQ(console, c.message + "\nfailed\n") << c.file;
     EXPECT_EQ(status, 255) << c.file;
     std::remove(dir.at(c.file).c_str());
   }
