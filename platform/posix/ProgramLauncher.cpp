@@ -26,6 +26,12 @@ bool read_at(int fd, off_t offset, void* into, std::size_t size) {
   return got == static_cast<ssize_t>(size);
 }
 
+// Whether a host path is a program file one may start.
+bool is_program_file(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 // A host program of that name in one of PATH's host directories (as a
 // host shell finds it), or none.
 std::optional<std::string> find_on_path(const Environment& env, const std::string& name) {
@@ -34,10 +40,17 @@ std::optional<std::string> find_on_path(const Environment& env, const std::strin
   for (const std::string& dir : path_directories(*path)) {
     if (dir.empty() || dir[0] != '/') continue;
     std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
-    struct stat st{};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
+    if (is_program_file(candidate)) return candidate;
   }
+  return std::nullopt;
+}
+
+// Where Debian's and WineHQ's packages put wine: one there that PATH does
+// not name is installed, only not found, which the message must tell apart.
+std::optional<std::string> installed_wine() {
+  for (const char* place : {"/usr/bin/wine", "/usr/local/bin/wine", "/opt/wine-stable/bin/wine",
+                            "/opt/wine-devel/bin/wine", "/opt/wine-staging/bin/wine"})
+    if (is_program_file(place)) return std::string(place);
   return std::nullopt;
 }
 
@@ -64,7 +77,8 @@ bool is_windows_program(const std::string& host_path) {
 std::unique_ptr<ProgramLauncher> program_launcher(const std::string& host_path, const Environment& env) {
   if (!is_windows_program(host_path)) return std::make_unique<DirectLauncher>();
   std::string name = host_path.substr(host_path.find_last_of('/') + 1);
-  return std::make_unique<WineLauncher>(dos_upper(name), find_on_path(env, "wine"));
+  std::optional<std::string> wine = find_on_path(env, "wine");
+  return std::make_unique<WineLauncher>(dos_upper(name), wine, wine ? std::nullopt : installed_wine());
 }
 
 }  // namespace platform::batch

@@ -6,6 +6,9 @@ namespace platform::batch {
 
 std::string WineLauncher::refusal() const {
   if (wine_) return {};
+  if (installed_)
+    return program_name_ + " is a Windows program: running it needs Wine, which is installed as " + *installed_ +
+           " but not found on PATH";
   return program_name_ + " is a Windows program: running it needs Wine, which is not installed "
                          "(Debian and Ubuntu: sudo apt-get install wine)";
 }

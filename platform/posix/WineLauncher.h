@@ -7,12 +7,13 @@ namespace platform::batch {
 
 // Runs a Windows program through Wine, as a host program otherwise: the
 // line's redirections, the program's exit code. Without a wine on PATH it
-// refuses, saying what to install.
+// refuses, saying what to install, or where the one the system has lies.
 class WineLauncher : public ProgramLauncher {
  public:
-  // wine: the Wine found on PATH, or none.
-  WineLauncher(std::string program_name, std::optional<std::string> wine)
-      : program_name_(std::move(program_name)), wine_(std::move(wine)) {}
+  // wine: the Wine found on PATH, or none; installed: where the system has
+  // one that PATH does not name, or none.
+  WineLauncher(std::string program_name, std::optional<std::string> wine, std::optional<std::string> installed)
+      : program_name_(std::move(program_name)), wine_(std::move(wine)), installed_(std::move(installed)) {}
 
   std::string refusal() const override;
   // A name the host finds in its Windows spelling (a relative one stays
@@ -26,6 +27,7 @@ class WineLauncher : public ProgramLauncher {
  private:
   std::string program_name_;  // "NAME.EXE", as the messages show it
   std::optional<std::string> wine_;
+  std::optional<std::string> installed_;
 };
 
 }  // namespace platform::batch

@@ -13,6 +13,7 @@
 
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/host/HostPaths.h"
+#include "platform/posix/WineLauncher.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -114,8 +115,16 @@ struct ClassCase {
 
 // Either refusal goes to the console, not into the line's redirection.
 TEST_F(WindowsPrograms, WithoutWineAWindowsProgramIsRefusedAndNoDosProgramIsTakenForOne) {
-  const std::string no_wine = " is a Windows program: running it needs Wine, which is not installed "
-                              "(Debian and Ubuntu: sudo apt-get install wine)";
+  // Both messages tell a program the system has (but PATH, here, does not
+  // name) from none.
+  std::string wine;
+  for (const char* place : {"/usr/bin/wine", "/usr/local/bin/wine", "/opt/wine-stable/bin/wine",
+                            "/opt/wine-devel/bin/wine", "/opt/wine-staging/bin/wine"})
+    if (wine.empty() && ::access(place, X_OK) == 0) wine = place;
+  const std::string no_wine =
+      " is a Windows program: running it needs Wine, " +
+      (wine.empty() ? std::string("which is not installed (Debian and Ubuntu: sudo apt-get install wine)")
+                    : "which is installed as " + wine + " but not found on PATH");
   // The DOSBox message tells a DOSBox the system has (but PATH, here, does
   // not name) from none.
   std::string installed;
@@ -142,6 +151,18 @@ TEST_F(WindowsPrograms, WithoutWineAWindowsProgramIsRefusedAndNoDosProgramIsTake
     EXPECT_EQ(status, 255) << c.file;
     std::remove(dir.at(c.file).c_str());
   }
+}
+
+// Whichever of the two this machine shows above, the other is the same launcher's.
+TEST(WineRefusal, SaysWhatToInstallOrWhereTheSystemsWineIs) {
+  using platform::batch::WineLauncher;
+  EXPECT_EQ(WineLauncher("CL.EXE", std::nullopt, std::nullopt).refusal(),
+            "CL.EXE is a Windows program: running it needs Wine, which is not installed "
+            "(Debian and Ubuntu: sudo apt-get install wine)");
+  EXPECT_EQ(WineLauncher("CL.EXE", std::nullopt, "/opt/wine-stable/bin/wine").refusal(),
+            "CL.EXE is a Windows program: running it needs Wine, which is installed as /opt/wine-stable/bin/wine "
+            "but not found on PATH");
+  EXPECT_EQ(WineLauncher("CL.EXE", "/usr/bin/wine", std::nullopt).refusal(), "");
 }
 
 // A stand-in wine shows its arguments, the WINEDEBUG it got and its input,
