@@ -185,10 +185,6 @@ int HostPlatform::run_interpreter(std::string_view text) {
         windows::run_process(*program, line, nullptr, ::GetStdHandle(STD_INPUT_HANDLE),
                              ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
     result = r.started ? static_cast<int>(r.exit_code & 0x7fffffff) : -1;
-    // The interpreter ended on the interrupt, but a program it ran may not
-    // have heard of it (under Wine the console event reaches TRELK alone):
-    // it is ended now, before the clean-up removes the object it writes.
-    if (platform::interrupt_signal() != 0) windows::end_children();
   } else {
     result = run_builtin_interpreter(*paths_, text, steps, reports_);
   }

@@ -51,18 +51,6 @@ HANDLE children_job() {
   return job;
 }
 
-void end_children() {
-  HANDLE job = children_job();
-  if (job == nullptr) return;
-  ::TerminateJobObject(job, 128 + 2);
-  for (int waited = 0; waited < 500; ++waited) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (!::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr)) return;
-    if (info.ActiveProcesses == 0) return;
-    ::Sleep(10);
-  }
-}
-
 StartedProcess start_process(const std::string& program, const std::wstring& command_line,
                              const wchar_t* environment, HANDLE in, HANDLE out, HANDLE err) {
   StartedProcess result;

@@ -16,11 +16,6 @@ std::wstring program_word(const std::string& host_path);
 // closed by the system when TRELK ends, it ends whatever still runs in it.
 HANDLE children_job();
 
-// Ends every program still in the children's job and waits (a few seconds
-// at most) until they are gone, so that none writes on, or holds open, a
-// file TRELK is about to remove.
-void end_children();
-
 // A started program: its process id, 0 when CreateProcess refused it.
 struct StartedProcess {
   DWORD pid = 0;

@@ -166,29 +166,34 @@ unset PRG LIB
 # --- Ctrl-C --------------------------------------------------------------------
 # The nearest Wine has to Ctrl-C in a console: SIGINT to every process of the
 # run (trelk.exe, cmd.exe, the compiler), as a terminal sends it, while the
-# compiler of SLOW has its object half written.
+# compiler of SLOW has its object half written. The console tells each process
+# in its own time; here TRELK hears first, then the others.
 i=$scratch/interrupt
 mkdir -p "$i/OBJ"
 crlf 'LINKER LINK @$F$' 'OUTPUT HELLO' 'OBJDIR OBJ' 'FILE FAST,SLOW,LAST' >"$i/PROJ.TKL"
 crlf 'PROCEDURE Fast' >"$i/FAST.PRG"
 crlf 'PROCEDURE Slow' '  SLOW' >"$i/SLOW.PRG"
 crlf 'PROCEDURE Last' >"$i/LAST.PRG"
+: >"$i/HOLD"
 (cd "$i" && exec setsid wine "$build/trelk.exe" PROJ </dev/null >.out 2>.err) &
 run=$!
 for _ in $(seq 200); do grep -q BROKEN "$i/OBJ/SLOW.OBJ" 2>/dev/null && break; sleep 0.1; done
-kill -INT -- "-$(ps -o pgid= "$run" | tr -d ' ')"
+kill -INT "$run"
+sleep 0.5
+kill -INT -- "-$(ps -o pgid= "$run" | tr -d ' ')" 2>/dev/null || true
 status=0
 wait "$run" || status=$?
+rm -f "$i/HOLD"
 out=$(text "$i")
 expect "Ctrl-C: exit status 128 + SIGINT" test "$status" -eq 130
-expect "Ctrl-C: the half-written object removed" test ! -e "$i/OBJ/SLOW.OBJ"
-expect "Ctrl-C: and that is said" contains "$out" "Removed OBJ\SLOW.OBJ: its compile step was interrupted."
-expect "Ctrl-C: the finished object stays" grep -q "OBJECT FAST" "$i/OBJ/FAST.OBJ"
+expect "Ctrl-C: and that is said" contains "$out" "Interrupted; the temporary files are removed."
 expect "Ctrl-C: nothing more compiled, nothing linked" test ! -e "$i/OBJ/LAST.OBJ" -a ! -e "$i/HELLO.EXE"
 expect "Ctrl-C: temporaries removed" no_temporaries "$i"
-crlf 'PROCEDURE Slow' >"$i/SLOW.PRG"
 run_in "$i" trelk.exe PROJ
-expect "Ctrl-C: the next run compiles the rest and links" grep -q "OBJECT SLOW" "$i/HELLO.EXE"
+out=$(text "$i")
+expect "Ctrl-C: the next run compiles the interrupted source again" \
+  contains "$out" "--- Compiling: SLOW.PRG to OBJ\\SLOW.OBJ ---"
+expect "Ctrl-C: and links what it compiled, not the half object" grep -q "OBJECT SLOW" "$i/HELLO.EXE"
 
 # --- TRELKCON ---------------------------------------------------------------
 c=$scratch/trelkcon

@@ -4,8 +4,9 @@
 //   given when it has an extension) into DIR\NAME.OBJ (.\NAME.OBJ without -o).
 // A source holding the word ERROR fails: like a real compiler stopped half
 // way, it leaves a broken object behind and exits with 1. A source holding
-// the word SLOW is compiled slowly: its object stays half written for
-// twenty seconds, time for an interrupt to come.
+// the word SLOW is compiled slowly: its object stays half written while a
+// file HOLD exists in the current directory (thirty seconds at most), time
+// for an interrupt to come.
 #include <windows.h>
 
 #include <cstdio>
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
   }
   if (text.find("SLOW") != std::string::npos) {
     out << "BROKEN OBJECT, HALF WRITTEN\r\n" << std::flush;
-    ::Sleep(20000);
+    for (int waited = 0; waited < 300 && ::GetFileAttributesA("HOLD") != INVALID_FILE_ATTRIBUTES; ++waited)
+      ::Sleep(100);
     out.seekp(0);
   }
   out << "OBJECT " << base << "\r\n";
