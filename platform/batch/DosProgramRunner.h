@@ -39,7 +39,9 @@ class DosProgramRunner {
 // nor a Windows program (is_windows_program).
 bool is_dos_program(const std::string& host_path);
 
-// The runner this host uses: DOSBox.
+// The runner this host uses: DOSBox. One runner serves a whole run of the
+// interpreter (the steps run side by side included), and may keep what it
+// started for the next program until it is destroyed.
 std::unique_ptr<DosProgramRunner> make_dos_program_runner();
 
 }  // namespace platform::batch

@@ -85,7 +85,10 @@ class ProgramCapture {
 }  // namespace
 
 Session::Session(HostPaths& paths)
-    : paths_(paths), env_(Environment::from_host()), start_dir_(std::make_unique<StartDirectory>()) {}
+    : paths_(paths),
+      env_(Environment::from_host()),
+      dos_runner_(make_dos_program_runner()),
+      start_dir_(std::make_unique<StartDirectory>()) {}
 
 Session::Session(Session& parent, StepCapture& capture, ProgramWait& wait)
     : paths_(parent.paths_),
@@ -96,6 +99,7 @@ Session::Session(Session& parent, StepCapture& capture, ProgramWait& wait)
       out_(console_),
       capture_(&capture),
       err_sink_(capture.console_err()),
+      dos_runner_(parent.dos_runner_),
       wait_(&wait),
       call_depth_(parent.call_depth_) {
   null_in_fd_ = open_null_input();
@@ -413,7 +417,7 @@ void Session::run_program(const std::string& word, std::string_view rest, bool i
   }
   if (is_dos_program(found->host_path)) {
     DosProgram program{found->host_path, std::string(rest), in_fd_};
-    errorlevel_ = make_dos_program_runner()->run(paths_, program, env_, out_, console_, *wait_);
+    errorlevel_ = dos_runner_->run(paths_, program, env_, out_, console_, *wait_);
     return;
   }
   std::unique_ptr<ProgramLauncher> launcher = program_launcher(found->host_path, env_);

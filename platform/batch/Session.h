@@ -19,6 +19,7 @@ namespace platform::batch {
 
 struct Redirections;
 class StartDirectory;
+class DosProgramRunner;
 class StepCapture;
 
 // One batch file being run: its lines, its labels and its parameters.
@@ -152,6 +153,7 @@ class Session {
   Output out_ = Output::console();
   StepCapture* capture_ = nullptr;      // a step's held-back output, or none
   OutputSink* err_sink_ = nullptr;      // a step's programs' standard error, or none (not captured)
+  std::shared_ptr<DosProgramRunner> dos_runner_;  // shared by the steps' sessions
   PlainWait plain_wait_;
   ProgramWait* wait_ = &plain_wait_;
   CompileSteps steps_;                  // of the batch file that text names

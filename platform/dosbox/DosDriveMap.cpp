@@ -135,6 +135,13 @@ char DosDriveMap::add_drive(const std::string& host_dir) {
   return 0;
 }
 
+bool DosDriveMap::add_drive_as(char letter, const std::string& host_dir) {
+  auto root = real_path(host_dir);
+  if (!root || drives_.count(letter)) return false;
+  drives_[letter] = *root;
+  return true;
+}
+
 std::optional<std::string> DosDriveMap::dos_name(const std::string& host_path) const {
   auto host = real_path(host_path);
   if (!host) return std::nullopt;

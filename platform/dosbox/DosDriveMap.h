@@ -24,6 +24,9 @@ class DosDriveMap {
   // Gives a host directory a free drive letter, taken from Y: downwards;
   // 0 when every letter is taken.
   char add_drive(const std::string& host_dir);
+  // Gives a host directory the drive letter asked for; false when the
+  // letter is taken (or the directory is missing).
+  bool add_drive_as(char letter, const std::string& host_dir);
   // The DOS name of an existing host file or directory ("X:\DIR\NAME.EXT",
   // the current drive tried first); none when no drive reaches it under
   // names DOS sees.

@@ -19,7 +19,8 @@ std::string job_file_bytes(const DosJob& job) {
   }
   out += '\0';
   for (const std::string* text :
-       {&job.program, &job.tail, &job.input, &job.output, &job.console, &job.screen, &job.status}) {
+       {&job.program, &job.tail, &job.input, &job.output, &job.console, &job.screen, &job.status, &job.rescan,
+        &job.current, &job.result, &job.clock}) {
     out += *text;
     out += '\0';
   }

@@ -17,6 +17,10 @@ struct DosJob {
   std::string console;  // handle 2, and what the program shows through the BIOS
   std::string screen;   // where its final text screen goes
   std::string status;   // where the launcher says why it stopped the program
+  std::string rescan;   // the letters of the drives to read afresh ("CY")
+  std::string current;  // the current drive and directory ("C:\SUB")
+  std::string result;   // where the exit code goes when the program has ended
+  std::string clock;    // the host's local date and time, "2026 12 31 23 59 58"
 };
 
 // The largest environment block DOSBox's DOS hands to a program: 32 KB, less
@@ -27,7 +31,7 @@ constexpr std::size_t MAX_ENVIRONMENT_BLOCK = 32768 - 83;
 // variable, and the NUL that ends the block.
 std::size_t environment_block_size(const DosJob& job);
 
-// JOB.DAT as the launcher reads it: the environment block, then the seven
+// JOB.DAT as the launcher reads it: the environment block, then the eleven
 // names and texts, each ended by a NUL.
 std::string job_file_bytes(const DosJob& job);
 

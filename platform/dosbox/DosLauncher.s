@@ -1,11 +1,15 @@
-# TRELKRUN.COM, the launcher DosboxRunner runs inside DOSBox in place of the
-# user's program: "TRELKRUN X:\JOB.DAT". JOB.DAT holds the program's
-# environment block (its entries and the empty one that ends it), then seven
-# ASCIIZ texts: the program, its command tail, the files of its standard
-# input and output (an empty output: the console file), the console file,
-# the screen file and the status file. The launcher points handle 0 and 1 at
-# those files and handle 2 at the console file, starts the program by EXEC
-# with that environment, and meanwhile
+# TRELKRUN.COM, the launcher DosboxRunner runs inside DOSBox:
+# "TRELKRUN X:\JOB.DAT". It waits for the job file to appear, runs the job,
+# deletes the job file, and waits for the next one, until DOSBox is ended.
+# JOB.DAT holds the program's environment block (its entries and the empty
+# one that ends it), then eleven ASCIIZ texts: the program, its command tail,
+# the files of its standard input and output (an empty output: the console
+# file), the console file, the screen file, the status file, the drives to
+# rescan (their letters: the host may have changed them since the last
+# job), the current directory ("C:\SUB"), the result file and the host's
+# date and time ("2026 12 31 23 59 58"). The launcher
+# points handle 0 and 1 at those files and handle 2 at the console file,
+# starts the program by EXEC with that environment, and meanwhile
 #   - copies what the program shows through INT 10h (teletype, write string)
 #     into the console file, and forces every write to handle 1 or 2 out to
 #     the host at once (a seek after it), so that the runner relays it live;
@@ -13,16 +17,19 @@
 #     a key: INT 16h reads, INT 21h AH=01h/07h/08h/0Ah/0Ch with nothing left
 #     to read on handle 0, a read of the console device;
 #   - writes its final text screen into the screen file when it ends.
-# It ends with the program's exit code; a program that could not be started
-# leaves status "E" and the DOS error code in two digits, exit code 255.
+# When the program has ended, the result file gets its exit code as decimal
+# digits (255 for a program stopped or not started); a program that could
+# not be started leaves status "E" and the DOS error code in two digits.
+# Between jobs the launcher's handles 0 to 2 are NUL and it holds no file open.
 # Its bytes are in DosLauncher.cpp; rebuild with
 #   as --32 -o l.o DosLauncher.s && ld -m elf_i386 -N -Ttext 0x100 -o l.elf l.o
+# (tools/dos-launcher-bytes.sh does it and writes DosLauncher.cpp)
 #   objcopy -O binary -j .text -j .data l.elf TRELKRUN.COM
         .code16
         .text
         .globl _start
 
-        .set    KEEP, 0x1000            # bytes the launcher keeps: code, data, stack
+        .set    KEEP, 0x1400            # bytes the launcher keeps: code, data, stack
 
 _start:
         mov     $KEEP, %sp
@@ -56,17 +63,33 @@ find_end:
         jb      find_end
 name_end:
         movb    $0, -1(%si)
+        mov     %dx, job_name
+        call    handles_to_nul
+
+# Waits for the job file. (DOSBox takes a whole CPU whatever the program
+# does, halted or not: between jobs the runner stops the DOSBox process.)
+next_job:
+        mov     $KEEP, %sp
+        push    %cs
+        pop     %ds
+        push    %cs
+        pop     %es
+        movb    $0, key_wait
+        movb    $0xff, pending_row
+wait_job:
         mov     $0x3d00, %ax
+        mov     job_name, %dx
         int     $0x21
-        jc      fail_early
+        jc      wait_job
+
         mov     %ax, %bx
         mov     $0x4202, %ax            # its size, then back to its start
         xor     %cx, %cx
         xor     %dx, %dx
         int     $0x21
-        jc      fail_early
+        jc      bad_job
         test    %dx, %dx
-        jnz     fail_early
+        jnz     bad_job
         mov     %ax, job_size
         mov     $0x4200, %ax
         xor     %dx, %dx
@@ -80,7 +103,7 @@ name_end:
         mov     $0x48, %ah
         int     $0x21
         pop     %bx
-        jc      fail_early
+        jc      bad_job
         mov     %ax, env_seg
         mov     job_size, %cx
         push    %ds
@@ -89,8 +112,11 @@ name_end:
         mov     $0x3f, %ah
         int     $0x21
         pop     %ds
-        jc      fail_early
+        jc      bad_job
         mov     $0x3e, %ah
+        int     $0x21
+        mov     $0x41, %ah              # the job is taken
+        mov     job_name, %dx
         int     $0x21
 
         # The texts behind the environment: the first place of two NULs.
@@ -118,7 +144,85 @@ env_end:
         call    copy_text
         mov     $status_name, %di
         call    copy_text
+        mov     $rescan_drives, %di
+        call    copy_text
+        mov     $current_dir, %di
+        call    copy_text
+        mov     $result_name, %di
+        call    copy_text
+        mov     $clock_text, %di
+        call    copy_text
         pop     %ds
+
+        # DOS's date and time: the host's (DOSBox's clock stood still while
+        # the runner held it stopped).
+        mov     $clock_text, %si
+        call    read_number
+        mov     %ax, %cx
+        call    read_number
+        mov     %al, %dh
+        call    read_number
+        mov     %al, %dl
+        mov     $0x2b, %ah
+        int     $0x21
+        call    read_number
+        mov     %al, %ch
+        call    read_number
+        mov     %al, %cl
+        call    read_number
+        mov     %al, %dh
+        xor     %dl, %dl
+        mov     $0x2d, %ah
+        int     $0x21
+
+        # The drives the host may have changed are read afresh: RESCAN on each.
+        mov     $rescan_drives, %si
+rescan_next:
+        lodsb
+        test    %al, %al
+        jz      rescan_done
+        push    %si
+        mov     %al, %dl
+        and     $0xdf, %dl
+        sub     $'A', %dl
+        mov     $0x0e, %ah
+        int     $0x21
+        movw    $0, exec_env
+        movw    $empty_tail, exec_tail
+        mov     %cs, exec_tail + 2
+        movw    $fcb1, exec_fcb1
+        mov     %cs, exec_fcb1 + 2
+        movw    $fcb1, exec_fcb2
+        mov     %cs, exec_fcb2 + 2
+        mov     %sp, saved_sp
+        mov     $rescan_program, %dx
+        mov     $exec_block, %bx
+        mov     $0x4b00, %ax
+        int     $0x21
+        cli
+        mov     %cs, %bx
+        mov     %bx, %ss
+        mov     %cs:saved_sp, %sp
+        sti
+        mov     %bx, %ds
+        mov     %bx, %es
+        cld
+        pop     %si
+        mov     -1(%si), %al            # and back to the drive's root
+        mov     %al, drive_root
+        mov     $0x3b, %ah
+        mov     $drive_root, %dx
+        int     $0x21
+        jmp     rescan_next
+rescan_done:
+        mov     current_dir, %dl        # the current drive and directory
+        and     $0xdf, %dl
+        sub     $'A', %dl
+        mov     $0x0e, %ah
+        int     $0x21
+        mov     $0x3b, %ah
+        mov     $current_dir, %dx
+        int     $0x21
 
         # The command tail as DOS hands it over: its length, the text, a CR.
         mov     $tail_text, %si
@@ -135,6 +239,11 @@ tail_counted:
         add     %cx, %di
         movb    $13, (%di)
         mov     $tail_text, %si         # FCBs 1 and 2 from its first two words
+        mov     $fcb1, %di              # (cleared first)
+        mov     $74, %cx
+        xor     %al, %al
+        rep stosb
+        mov     $tail_text, %si
         mov     $fcb1, %di
         mov     $0x2901, %ax
         int     $0x21
@@ -204,8 +313,11 @@ handles_done:
 
         mov     env_seg, %ax
         mov     %ax, exec_env
+        movw    $tail_count, exec_tail
         mov     %cs, exec_tail + 2
+        movw    $fcb1, exec_fcb1
         mov     %cs, exec_fcb1 + 2
+        movw    $fcb2, exec_fcb2
         mov     %cs, exec_fcb2 + 2
         mov     %sp, saved_sp
         mov     $program, %dx
@@ -247,10 +359,7 @@ handles_done:
         mov     $1, %cx
         call    write_status
         movb    $255, exit_code
-finish:
-        mov     $0x4c, %ah
-        mov     exit_code, %al
-        int     $0x21
+        jmp     finish
 
 # A DOS error code in AX: status "E" and its two digits, exit code 255.
 fail_ax:
@@ -263,9 +372,91 @@ fail_ax:
         mov     %ax, status_text + 1
         mov     $3, %cx
         call    write_status
-fail_early:
-        mov     $0x4cff, %ax
+        movb    $255, exit_code
+
+# The result file gets the exit code; then everything is let go of.
+finish:
+        mov     $0x3c, %ah
+        xor     %cx, %cx
+        mov     $result_name, %dx
         int     $0x21
+        jc      1f
+        mov     %ax, %bx
+        xor     %ax, %ax
+        mov     exit_code, %al
+        mov     $digits_end, %di
+        mov     $10, %cl
+2:      div     %cl
+        add     $'0', %ah
+        dec     %di
+        mov     %ah, (%di)
+        xor     %ah, %ah
+        test    %al, %al
+        jnz     2b
+        mov     $digits_end, %cx
+        sub     %di, %cx
+        mov     %di, %dx
+        mov     $0x40, %ah
+        int     $0x21
+        mov     $0x3e, %ah
+        int     $0x21
+1:      mov     console_handle, %bx
+        test    %bx, %bx
+        jz      3f
+        mov     $0x3e, %ah
+        int     $0x21
+        movw    $0, console_handle
+3:      call    handles_to_nul
+        mov     env_seg, %es
+        mov     $0x49, %ah
+        int     $0x21
+        jmp     next_job
+
+# A job file that cannot be read: it is removed, and the next one awaited.
+bad_job:
+        mov     $0x41, %ah
+        mov     job_name, %dx
+        int     $0x21
+        jmp     next_job
+
+# Handles 0, 1 and 2 on the NUL device.
+handles_to_nul:
+        xor     %cx, %cx
+1:      push    %cx
+        mov     $0x3d02, %ax
+        mov     $nul_name, %dx
+        int     $0x21
+        pop     %cx
+        jc      2f
+        call    move_handle
+2:      inc     %cx
+        cmp     $3, %cx
+        jb      1b
+        ret
+
+# The decimal number at SI into AX (at most 65535); SI ends behind the blank after it.
+read_number:
+        push    %bx
+        push    %cx
+        push    %dx
+        xor     %ax, %ax
+1:      mov     (%si), %bl
+        sub     $'0', %bl
+        cmp     $9, %bl
+        ja      2f
+        mov     $10, %cx
+        mul     %cx
+        xor     %bh, %bh
+        add     %bx, %ax
+        inc     %si
+        jmp     1b
+2:      cmpb    $0, (%si)
+        je      3f
+        inc     %si
+3:      pop     %dx
+        pop     %cx
+        pop     %bx
+        ret
 
 # Writes CX bytes of status_text into the status file.
 write_status:
@@ -637,6 +828,16 @@ force_out:
 
 crlf:
         .ascii  "\r\n"
+nul_name:
+        .asciz  "NUL"
+rescan_program:
+        .asciz  "Z:\\RESCAN.COM"
+empty_tail:
+        .byte   0, 13
+drive_root:
+        .asciz  "C:\\"
+job_name:
+        .word   0
 old10:  .long   0
 old16:  .long   0
 old21:  .long   0
@@ -673,6 +874,9 @@ one_char:
         .byte   0
 status_text:
         .space  3
+digits:
+        .space  3
+digits_end:
         .bss
 tail_count:
         .space  1
@@ -691,6 +895,14 @@ console_name:
 screen_name:
         .space  128
 status_name:
+        .space  128
+rescan_drives:
+        .space  128
+current_dir:
+        .space  128
+result_name:
+        .space  128
+clock_text:
         .space  128
 row_buffer:
         .space  136

@@ -158,7 +158,9 @@ DosboxProcess::Wait DosboxProcess::wait_exit(Clock::time_point until, const std:
     auto now = Clock::now();
     if (now >= until) return Wait::Deadline;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-    int slice = static_cast<int>(left < 20 ? left + 1 : 20);
+    // What done waits for is looked at every millisecond: it ends a program.
+    int most = done ? 1 : 20;
+    int slice = static_cast<int>(left < most ? left + 1 : most);
     if (pidfd_ >= 0) {
       pollfd p{pidfd_, POLLIN, 0};
       ::poll(&p, 1, slice);
@@ -172,10 +174,36 @@ DosboxProcess::Wait DosboxProcess::wait_exit(Clock::time_point until, const std:
 
 DosboxProcess::End DosboxProcess::wait(Clock::duration limit, const std::function<void()>& tick,
                                        const std::function<bool()>& started) {
+  return wait_until(limit, tick, started, {});
+}
+
+void DosboxProcess::pause() {
+  if (pid_ > 0 && !reaped_) ::kill(-pid_, SIGSTOP);
+}
+
+void DosboxProcess::resume() {
+  if (pid_ > 0 && !reaped_) ::kill(-pid_, SIGCONT);
+}
+
+bool DosboxProcess::alive() {
+  if (pid_ <= 0 || reaped_) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    reaped_ = true;
+    child_ended(pid_);
+    return false;
+  }
+  return true;
+}
+
+DosboxProcess::End DosboxProcess::wait_until(Clock::duration limit, const std::function<void()>& tick,
+                                             const std::function<bool()>& started,
+                                             const std::function<bool()>& done) {
   if (pid_ <= 0) return End::NotStarted;
   auto deadline = Clock::now() + limit;
   Wait result = Wait::Done;
   if (skip_logo_) {
+    skip_logo_ = false;
     skip_logo();
     // SDL's handler takes a lock: a signal that lands while the lock is held
     // freezes DOSBox for good. A start that takes this long is taken for that.
@@ -187,8 +215,9 @@ DosboxProcess::End DosboxProcess::wait(Clock::duration limit, const std::functio
       return End::Stuck;
     }
   }
-  if (result != Wait::Exited && result != Wait::Interrupted) result = wait_exit(deadline, tick, true);
+  if (result != Wait::Exited && result != Wait::Interrupted) result = wait_exit(deadline, tick, true, done);
   if (result == Wait::Exited) return End::Exited;
+  if (result == Wait::Done) return End::Done;
   ::kill(-pid_, SIGTERM);
   if (wait_exit(Clock::now() + GRACE, tick, false) != Wait::Exited) {
     ::kill(-pid_, SIGKILL);

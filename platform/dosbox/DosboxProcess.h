@@ -14,7 +14,7 @@ class DosboxProcess {
   // How a run ended.
   // Stuck: with the logo cut short, DOSBox did not come as far as the
   // program (SDL's signal handler can deadlock) and was killed.
-  enum class End { Exited, TimedOut, Interrupted, NotStarted, Stuck };
+  enum class End { Exited, TimedOut, Interrupted, NotStarted, Stuck, Done };
 
   // Starts dosbox with "-conf conf"; its own output goes to log_path.
   // With skip_logo, the start-up logo is cut short: DOSBox leaves its logo
@@ -33,6 +33,16 @@ class DosboxProcess {
   // program, else it is killed as Stuck.
   End wait(std::chrono::steady_clock::duration limit, const std::function<void()>& tick,
            const std::function<bool()>& started);
+  // The same, but the wait also ends, DOSBox left running, once done holds
+  // (Done); the logo is cut short at the first wait only.
+  End wait_until(std::chrono::steady_clock::duration limit, const std::function<void()>& tick,
+                 const std::function<bool()>& started, const std::function<bool()>& done);
+  // Holds DOSBox stopped (it takes a whole CPU even when its program only
+  // waits), and lets it go on.
+  void pause();
+  void resume();
+  // Whether DOSBox still runs (or is held).
+  bool alive();
 
  private:
   void skip_logo();

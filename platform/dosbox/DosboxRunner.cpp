@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -27,7 +29,7 @@
 #include "platform/dosbox/DosLauncher.h"
 #include "platform/dosbox/DosboxConfig.h"
 #include "platform/dosbox/DosboxProcess.h"
-#include "platform/dosbox/ExitCodeHelper.h"
+#include "platform/dosbox/DosboxSession.h"
 #include "platform/dosbox/FinalScreen.h"
 #include "platform/dosbox/ScratchDirectory.h"
 
@@ -101,16 +103,6 @@ std::vector<std::string> dosbox_environment(const Environment& env, const std::s
     if (!replaced) out.push_back(entry);
   }
   for (const std::string& o : ours) out.push_back(o);
-  return out;
-}
-
-// A line of DOSBox's autoexec is a batch line: percent signs are doubled.
-std::string batch_text(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '%') out.push_back('%');
-    out.push_back(c);
-  }
   return out;
 }
 
@@ -216,19 +208,15 @@ std::string dos_path_value(HostPaths& paths, const DosDriveMap& drives, const st
   return value;
 }
 
-// DOSBox's autoexec: the drives, the current drive and directory, then the
-// launcher with the job, and the helper that brings back its exit code.
-std::string autoexec_lines(const DosDriveMap& drives, char scratch) {
-  std::string s(1, scratch);
-  std::string lines = "@echo off\n";
-  for (const auto& [letter, host] : drives.drives())
-    lines += "mount " + std::string(1, letter) + " \"" + batch_text(host) + "\" >NUL\n";
-  lines += std::string(1, drives.current_drive()) + ":\n";
-  if (!drives.current_directory().empty()) lines += "cd " + batch_text(drives.current_directory()) + "\n";
-  lines += s + ":\\TRELKRUN.COM " + s + ":\\JOB.DAT\n";
-  lines += s + ":\\EXITCODE.COM " + s + ":\\RC.TXT\n";
-  lines += "exit\n";
-  return lines;
+// The host's local date and time as the launcher sets DOS's: "2026 12 31 23 59 58".
+std::string clock_text() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d %d %d %d %d %d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
 }
 
 // Hands the program's output on while it runs: new bytes of the output file
@@ -391,16 +379,6 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
   if (interrupt_signal() != 0) return 255;  // the run is stopping: start nothing more
   static std::once_flag swept;
   std::call_once(swept, [] { ScratchDirectory::sweep_leftovers(); });
-  ScratchDirectory scratch;
-  char scratch_drive = scratch.path().empty() ? 0 : drives.add_drive(scratch.path());
-  std::string s{scratch_drive, ':', '\\'};
-  if (scratch_drive == 0 || ::mkdir(scratch.at("TEMP").c_str(), 0700) != 0 ||
-      !write_host_file(scratch.at("EXITCODE.COM"), exit_code_helper()) ||
-      !write_host_file(scratch.at("TRELKRUN.COM"), dos_launcher()) ||
-      !copy_input(program.in_fd, scratch.at("IN.TXT"))) {
-    out.line(shown + " not run: no room for DOSBox's work files");
-    return 255;
-  }
   for (const auto& entry : drives.drives()) {
     if (entry.second.find('"') != std::string::npos) {
       out.line(shown + " not run: DOSBox cannot mount " + entry.second + " (a name with '\"')");
@@ -408,10 +386,37 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
     }
   }
 
+  // The settings, without the scratch directory's name, tell whether a
+  // DOSBox kept from an earlier program can run this one.
+  DosboxConfig config = DosboxConfig::trelk_defaults("");
+  if (auto user = env.get("TRELK_DOSBOX_CONF"); user && !user->empty()) {
+    std::string host = user->front() == '/' ? *user : paths.resolve_existing(*user).value_or(*user);
+    if (!config.apply_file(host)) {
+      out.line(shown + " not run: the DOSBox configuration file " + *user + " (TRELK_DOSBOX_CONF) cannot be read");
+      return 255;
+    }
+  }
+  std::string key = config.text("");
+  std::unique_ptr<DosboxSession> session = take_session(key, drives);
+  if (!session) {
+    char letter = 0;
+    for (char l = 'Y'; l >= 'A' && letter == 0; --l)
+      if (drives.drives().count(l) == 0) letter = l;
+    if (letter != 0) session = std::make_unique<DosboxSession>(key, letter, dos_launcher());
+  }
+  const bool fresh = session && session->process() == nullptr;
+  if (!session || !session->ok() || !drives.add_drive_as(session->letter(), session->scratch().path())) {
+    out.line(shown + " not run: no room for DOSBox's work files");
+    return 255;
+  }
+  const ScratchDirectory& scratch = session->scratch();
+  std::string s{session->letter(), ':', '\\'};
+
   DosJob job;
   job.environment = dos_environment(env, dos_path_value(paths, drives, command, env), s + "TEMP");
   if (environment_block_size(job) > MAX_ENVIRONMENT_BLOCK) {
     console.line("Out of environment space");
+    give_back(std::move(session));
     return 255;
   }
   job.program = command;
@@ -424,18 +429,26 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
   job.console = s + "CONSOLE.TXT";
   job.screen = s + "SCREEN.TXT";
   job.status = s + "STATUS.TXT";
+  job.result = s + "RC.TXT";
+  for (const auto& [letter, host] : drives.drives())
+    if (letter != session->letter()) job.rescan.push_back(letter);
+  job.current = std::string{drives.current_drive(), ':'} +
+                (drives.current_directory().empty() ? "\\" : drives.current_directory());
+  job.clock = clock_text();
 
-  DosboxConfig config = DosboxConfig::trelk_defaults(scratch.path());
-  if (auto user = env.get("TRELK_DOSBOX_CONF"); user && !user->empty()) {
-    std::string host = user->front() == '/' ? *user : paths.resolve_existing(*user).value_or(*user);
-    if (!config.apply_file(host)) {
-      out.line(shown + " not run: the DOSBox configuration file " + *user + " (TRELK_DOSBOX_CONF) cannot be read");
-      return 255;
-    }
-  }
+  for (const char* name : {"CONSOLE.TXT", "OUT.TXT", "SCREEN.TXT", "STATUS.TXT", "RC.TXT"})
+    ::unlink(scratch.at(name).c_str());
   std::string conf_path = scratch.at("DOSBOX.CNF");
-  if (!write_host_file(scratch.at("JOB.DAT"), job_file_bytes(job)) ||
-      !write_host_file(conf_path, config.text(autoexec_lines(drives, scratch_drive)))) {
+  DosboxConfig run_config = config;
+  run_config.set("dosbox", "captures", scratch.path());
+  bool written = (!fresh || write_host_file(conf_path, run_config.text(session->autoexec()))) &&
+                 session->map_drives(drives) && copy_input(program.in_fd, scratch.at("IN.TXT"));
+  auto post_job = [&] {
+    // Written whole under another name first: the launcher never reads half a job.
+    return write_host_file(scratch.at("JOB.NEW"), job_file_bytes(job)) &&
+           ::rename(scratch.at("JOB.NEW").c_str(), scratch.at("JOB.DAT").c_str()) == 0;
+  };
+  if (!written || !post_job()) {
     out.line(shown + " not run: no room for DOSBox's work files");
     return 255;
   }
@@ -448,22 +461,38 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
     if (out.kind() == Output::Kind::File) out_relay.pump(last);
     console_relay.pump(last);
   };
+  auto exists = [&](const char* name) { return ::access(scratch.at(name).c_str(), F_OK) == 0; };
+  // The launcher writes the exit code in one go and closes the file.
+  auto ended = [&] {
+    struct stat st{};
+    return ::stat(scratch.at("RC.TXT").c_str(), &st) == 0 && st.st_size > 0;
+  };
   int result = 255;
+  bool keep = false;
   // Everything the other steps share was looked at above: DOSBox runs
   // while they go on.
   wait.unlocked([&] {
-    // The logo is cut short by a signal; should that ever end or freeze
-    // DOSBox before the program started, DOSBox is run again with the logo
-    // left alone.
-    for (bool skip_logo : {true, false}) {
-      DosboxProcess dosbox_process(*dosbox, conf_path, scratch.at("DOSBOX.LOG"), environment, skip_logo);
-      DosboxProcess::End end = dosbox_process.wait(
-          std::chrono::seconds(limit), [&] { pump(false); },
-          [&] { return ::access(scratch.at("CONSOLE.TXT").c_str(), F_OK) == 0; });
+    // The logo of a fresh DOSBox is cut short by a signal; should that ever
+    // end or freeze DOSBox before the program started, DOSBox is started
+    // again with the logo left alone.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (session->process() == nullptr)
+        spawner_.run([&] {
+          session->set_process(std::make_unique<DosboxProcess>(*dosbox, conf_path, scratch.at("DOSBOX.LOG"),
+                                                               environment, attempt == 0));
+        });
+      else
+        session->process()->resume();
+      DosboxProcess& dosbox_process = *session->process();
+      DosboxProcess::End end = dosbox_process.wait_until(
+          std::chrono::seconds(limit), [&] { pump(false); }, [&] { return exists("CONSOLE.TXT"); },
+          ended);
       pump(true);
-      if (end == DosboxProcess::End::Stuck) {
+      if (end == DosboxProcess::End::Stuck && fresh) {
         out_relay.reset();
         console_relay.reset();
+        session->set_process(nullptr);
+        if (!post_job()) break;
         continue;
       }
       if (end == DosboxProcess::End::NotStarted) {
@@ -476,43 +505,72 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
                  " seconds (TRELK_DOS_TIMEOUT) and was stopped");
         break;
       }
+      if (end != DosboxProcess::End::Done) {
+        if (fresh && attempt == 0 && !exists("CONSOLE.TXT")) {
+          out_relay.reset();
+          console_relay.reset();
+          session->set_process(nullptr);
+          if (!post_job()) break;
+          continue;
+        }
+        std::string said = last_line(read_host_file(scratch.at("DOSBOX.LOG")).value_or(""));
+        out.line(shown + ": DOSBox ended before the program did" + (said.empty() ? "" : " (DOSBox: " + said + ")"));
+        break;
+      }
+      keep = true;
+      dosbox_process.pause();
       if (auto screen = read_host_file(scratch.at("SCREEN.TXT")))
         for (const std::string& line : unshown_screen_lines(*screen, console_relay.shown())) {
           if (!console_relay.at_line_start()) console.line("");
           console.line(line);
         }
       std::string status = read_host_file(scratch.at("STATUS.TXT")).value_or("");
-      auto code = read_exit_code(scratch.at("RC.TXT"));
       if (status == "K") {
         if (!console_relay.at_line_start()) console.line("");
         console.line("[TRELK] " + shown + " waits for a key; DOS programs run here without a keyboard.");
-        break;
-      }
-      if (status == "E10") {
+      } else if (status == "E10") {
         console.line("Out of environment space");
-        break;
-      }
-      if (status.size() == 3 && status[0] == 'E') {
+      } else if (status.size() == 3 && status[0] == 'E') {
         out.line(shown + " not run: DOS could not start it (DOS error " + std::to_string(std::atoi(status.c_str() + 1)) +
                  ")");
-        break;
-      }
-      if (code) {
+      } else if (auto code = read_exit_code(scratch.at("RC.TXT"))) {
         result = *code;
-        break;
       }
-      if (skip_logo && ::access(scratch.at("CONSOLE.TXT").c_str(), F_OK) != 0) {
-        out_relay.reset();
-        console_relay.reset();
-        continue;
-      }
-      std::string said = last_line(read_host_file(scratch.at("DOSBOX.LOG")).value_or(""));
-      out.line(shown + ": DOSBox ended before the program did" + (said.empty() ? "" : " (DOSBox: " + said + ")"));
       break;
     }
   });
+  if (keep) give_back(std::move(session));
   paths.forget_all();
   return result;
 }
+
+std::unique_ptr<DosboxSession> DosboxRunner::take_session(const std::string& key, const DosDriveMap& drives) {
+  std::unique_ptr<DosboxSession> found;
+  std::vector<std::unique_ptr<DosboxSession>> ended;  // let go of outside the lock
+  {
+    std::lock_guard<std::mutex> held(pool_lock_);
+    for (auto it = idle_.begin(); it != idle_.end();) {
+      if ((*it)->process() != nullptr && !(*it)->process()->alive()) {
+        ended.push_back(std::move(*it));  // it crashed or was killed meanwhile: replaced
+        it = idle_.erase(it);
+        continue;
+      }
+      if (!found && (*it)->key() == key && drives.drives().count((*it)->letter()) == 0) {
+        found = std::move(*it);
+        it = idle_.erase(it);
+        continue;
+      }
+      ++it;
+    }
+  }
+  return found;
+}
+
+void DosboxRunner::give_back(std::unique_ptr<DosboxSession> session) {
+  std::lock_guard<std::mutex> held(pool_lock_);
+  idle_.push_back(std::move(session));
+}
+
+DosboxRunner::~DosboxRunner() = default;
 
 }  // namespace platform::batch

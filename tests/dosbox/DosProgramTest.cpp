@@ -21,7 +21,6 @@
 #include "platform/host/HostPaths.h"
 #include "platform/host/InterruptSignal.h"
 #include "platform/dosbox/DosLauncher.h"
-#include "platform/dosbox/ExitCodeHelper.h"
 #include "tests/dosbox/DosProgramFixture.h"
 #include "tests/dosbox/DosboxSupport.h"
 #include "tests/support/ScopedEnv.h"
@@ -302,18 +301,6 @@ TEST_F(DosPrograms, CaughtInterruptEndsDosboxAndTheBatchFile) {
   EXPECT_FALSE(fs::exists(in_project("AFTER.TXT"))) << "the batch file went on after the interrupt";
 }
 
-// The helper's bytes in the runner are those its source assembles to.
-TEST(DosboxExitCodeHelper, BytesMatchTheirSource) {
-  for (const char* tool : {"as", "ld", "objcopy"})
-    if (!dostest::have_program(tool)) GTEST_SKIP() << tool << " is missing (Debian package binutils)";
-  testsupport::TempDir dir;
-  std::string source = std::string(TRELK_SOURCE_DIR) + "/platform/dosbox/ExitCodeHelper.s";
-  std::string command = "as --32 -o h.o '" + source + "' && ld -m elf_i386 -Ttext 0x100 -o h.elf h.o && "
-                        "objcopy -O binary h.elf h.com";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(read_file(dir.at("h.com")).value_or(""), std::string(platform::batch::exit_code_helper()));
-}
-
 // The launcher's bytes in the runner are those its source assembles to.
 TEST(DosboxLauncher, BytesMatchTheirSource) {
   for (const char* tool : {"as", "ld", "objcopy"})
@@ -447,6 +434,29 @@ TEST_F(DosPrograms, NextRunRemovesTheScratchDirectoryOfAKilledRun) {
   EXPECT_EQ(testsupport::names_in(tmp), std::set<std::string>{"trelk-dos-living"});
   ::close(held);
   fs::remove_all(tmp + "/trelk-dos-living");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dostest;
+
+// One DOSBox serves the programs of a batch file; one that was killed
+// meanwhile or stopped at its time limit is replaced, and none is left.
+TEST_F(DosPrograms, OneDosboxServesTheBatchAndIsReplacedWhenItEnds) {
+  // Kills the DOSBox kept between programs, as a crash would end it.
+  write_file(tools + "/killdos", "#!/bin/sh\nfor f in /proc/[0-9]*/cmdline; do\n"
+                                 "  if { tr '\\0' ' ' < \"$f\"; } 2>/dev/null | grep -q '^/usr/bin/dosbox -conf " + tmp + "'; then\n"
+                                 "    p=${f#/proc/}; kill -9 \"${p%/cmdline}\"\n  fi\ndone\n");
+  ASSERT_EQ(::chmod((tools + "/killdos").c_str(), 0755), 0);
+  env.set("TRELK_DOS_TIMEOUT", "3");
+  // SHOW mark counts the programs a DOSBox has run (0 in a fresh one).
+  write_file(in_project("STEPS.BAT"), dos_text("@echo off\nSHOW mark\nSHOW mark\nSHOW mark\nkilldos\nSHOW mark\n"
+                                                "SHOW mark\nTOOL loop\nSHOW mark\n"));
+  EXPECT_EQ(run("STEPS"), 0) << console;
+  EXPECT_EQ(console, "mark 0\nmark 1\nmark 2\nmark 0\nmark 1\n"
+                     "TOOL.COM did not end within 3 seconds (TRELK_DOS_TIMEOUT) and was stopped\nmark 0\n");
 }
 
 }  // namespace

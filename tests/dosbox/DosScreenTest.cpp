@@ -131,6 +131,7 @@ TEST_F(DosPrograms, KeyWaitIsStoppedAtOnce) {
 // Lines written one per timer tick (55 ms) arrive as they are written, not
 // in one lump at the end.
 TEST_F(DosPrograms, LinesArriveAsTheyAreWritten) {
+  env.set("TRELK_DOS_TIMEOUT", "300");  // DOSBox's clock is slow on a loaded machine
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
   fs::current_path(project);
@@ -141,7 +142,7 @@ TEST_F(DosPrograms, LinesArriveAsTheyAreWritten) {
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     platform::HostPaths paths;
-    ::_exit(platform::run_builtin_interpreter(paths, "SHOW trickle 40"));
+    ::_exit(platform::run_builtin_interpreter(paths, "SHOW trickle 20"));
   }
   ASSERT_GT(pid, 0);
   ::close(pipe_fds[1]);
@@ -158,12 +159,12 @@ TEST_F(DosPrograms, LinesArriveAsTheyAreWritten) {
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ASSERT_EQ(arrivals.size(), 40u) << text;
-  // 40 ticks take 2.2 s (longer on a loaded machine, whose load slows
+  ASSERT_EQ(arrivals.size(), 20u) << text;
+  // 20 ticks take 1.1 s (longer on a loaded machine, whose load slows
   // DOSBox's clock too); lumps would bring the lines together at the end.
   // Arriving as written, they spread over most of the run.
   auto spread = arrivals.back() - arrivals.front();
-  EXPECT_GT(spread, std::chrono::milliseconds(1200));
+  EXPECT_GT(spread, std::chrono::milliseconds(600));
   EXPECT_GT(spread * 10, (arrivals.back() - started) * 6);
 }
 

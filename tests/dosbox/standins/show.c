@@ -16,6 +16,8 @@
      temp WORD      WORD into %TEMP%\WORK.TMP, read back onto handle 1 five
                     timer ticks later (a tool with a fixed work file name)
      xms            "xms" when an XMS driver is there, else "no xms"
+     mark           "mark N", N the byte at 0040:00F0 (0 in a fresh DOSBox), which it
+                    counts up: tells whether two programs ran in the same DOSBox
      exit N         ends at once with exit code N
    and ends with exit code 0 when the words run out. */
 #include "dos.h"
@@ -247,6 +249,15 @@ int main(void) {
       int got = read_file(name, back, sizeof back);
       if (got < 0) return 2;
       put_to(1, back);
+    } else if (same(word, "mark")) {
+      unsigned char n;
+      __asm__ volatile("pushw %%es\n movw $0x40, %%ax\n movw %%ax, %%es\n movb %%es:0xf0, %0\n"
+                       " incb %%es:0xf0\n popw %%es"
+                       : "=q"(n)
+                       :
+                       : "ax", "memory");
+      numbered(line, "mark", n);
+      put_to(1, line);
     } else if (same(word, "xms")) {
       u16 ax = 0x4300;
       __asm__ volatile("int $0x2f" : "+a"(ax) : : "cc", "memory");
