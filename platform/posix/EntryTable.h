@@ -44,6 +44,7 @@ struct Entry {
   bool twins = false;  // another name on disk differs from this one only in letter case
   bool has_stamp = false;
   bool gone = false;  // erased from its table, which keeps the slot until it rebuilds
+  bool probed = false;  // in a partial listing, until its stat tells that it is a plain file
   FetchState fetch;   // for the stamp of stamp_generation
   std::uint32_t kind_generation = 0;
   std::uint32_t stamp_generation = 0;
@@ -62,6 +63,16 @@ inline bool same_name(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (dos_upper(a[i]) != dos_upper(b[i])) return false;
   return true;
+}
+
+// Whether a name comes first, in byte order, among all its spellings in any
+// letter case (it holds no lower-case letter), and so is the one a full
+// listing would keep of case twins: found by its exact spelling, it needs no
+// listing to be sure of. A NUL, which a host name cannot hold, is never.
+inline bool first_spelling(std::string_view name) {
+  for (char c : name)
+    if ((c >= 'a' && c <= 'z') || c == '\0') return false;
+  return !name.empty();
 }
 
 // One entry of a listing: its name as stored on disk (`first`) and what is
@@ -94,6 +105,22 @@ class EntryTable {
   void erase(std::string_view name, const Settled&);
   // Inserts a name that is not present.
   void insert(std::string name, const Entry& entry, const Settled&);
+  // Adds a name that is not present into the room made ahead, moving no
+  // slot (so the pool need not be settled: it touches only queued slots'
+  // stamp parts); null when no room is left.
+  Slot* append(std::string name, const Entry& entry) {
+    if (slots_.size() == slots_.capacity() || (slots_.size() + 1) * 2 > index_.size()) return nullptr;
+    slots_.push_back(Slot{std::move(name), entry});
+    slots_.back().second.gone = false;
+    place(slots_.size() - 1);
+    ++live_;
+    return &slots_.back();
+  }
+  // Makes room for `more` inserts, so that none of them moves a slot.
+  void make_room(std::size_t more, const Settled&) {
+    slots_.reserve(slots_.size() + more);
+    if ((slots_.size() + more + 1) * 2 > index_.size()) rebuild((live_ + more + 1) * 2);
+  }
 
  private:
   friend struct Listing;  // fills it anew when reading the directory

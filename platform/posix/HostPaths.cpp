@@ -112,15 +112,49 @@ void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool)
         unread.push_back(known->second);
     }
   }
-  change.read_unread(unread, pool);
+  // The names asked for in each directory, as a lookup finds them.
+  auto names_of = [&](std::size_t b) {
+    std::vector<std::string_view> names;
+    for (const std::string& name : batches[b].names) {
+      std::string_view file = lookup_name(name);
+      if (file.empty() || file.find_first_of("\\/") != std::string_view::npos || file == "..") continue;
+      names.push_back(file);
+    }
+    return names;
+  };
+  std::vector<std::vector<std::string_view>> names(batches.size());
+  for (std::size_t b = 0; b < batches.size(); ++b) names[b] = names_of(b);
+  // A directory whose names are all first spellings, the first of them there
+  // (say every object of an up-to-date build), is not listed: a stat by the
+  // exact name answers as its listing would, and only a name missing makes
+  // a lookup read it. The others are read in full, all at once.
+  std::vector<Listing*> full;
+  std::unordered_map<Listing*, std::vector<std::string_view>> probes;
+  for (Listing* l : unread) {
+    std::vector<std::string_view> wanted;
+    bool exact = true;
+    for (std::size_t b = 0; b < batches.size() && exact; ++b) {
+      if (std::find(places[b].begin(), places[b].end(), l) == places[b].end()) continue;
+      for (std::string_view name : names[b]) exact = exact && first_spelling(name);
+      wanted.insert(wanted.end(), names[b].begin(), names[b].end());
+    }
+    if (exact && !wanted.empty() && change.open_partial(*l, wanted.front()))
+      probes.emplace(l, std::move(wanted));
+    else
+      full.push_back(l);
+  }
+  change.read_unread(full, pool);
+  for (auto& [l, wanted] : probes) change.add_probes(*l, wanted);
 
   for (std::size_t b = 0; b < batches.size(); ++b) {
     for (Listing* dir : places[b]) {
       if (!dir->ok) continue;
-      for (const std::string& name : batches[b].names) {
-        std::string_view file = lookup_name(name);
-        if (file.empty() || file.find_first_of("\\/") != std::string_view::npos || file == "..") continue;
-        if (Slot* slot = cache_->listings.find(*dir, file)) change.queue_stamp(*dir, *slot);
+      for (std::string_view file : names[b]) {
+        // A partial listing's names are queued as they stand: finding one
+        // would read the listing in full.
+        Slot* slot = dir->partial ? (first_spelling(file) ? dir->entries.find(file) : nullptr)
+                                  : cache_->listings.find(*dir, file);
+        if (slot != nullptr) change.queue_stamp(*dir, *slot);
       }
     }
   }

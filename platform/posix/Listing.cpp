@@ -64,25 +64,32 @@ Listing::~Listing() {
 
 // The state is taken first: a change made while reading then shows as a
 // difference at the next revalidate().
-void Listing::read(DirectoryWatch* watcher) {
+DIR* Listing::open_stream(DirectoryWatch* watcher) {
   const std::string& dir = *path;
   started = now_ns();
   seen = dir_state(dir);
   stale_ = false;
   ok = false;
+  partial = false;
   entries.clear();
   std::int64_t settle = seen.present ? settle_time(dir) : 0;
   unsettled = seen.present && std::max(seen.modified, seen.changed) + settle >= started;
   // The watch comes before the reading: whatever changes after it is an event.
   watch = watcher != nullptr && seen.present && settle <= LOCAL_SETTLE_TIME ? watcher->add(dir) : -1;
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
+  if (dfd < 0) return nullptr;
   DIR* d = ::fdopendir(dfd);
   if (d == nullptr) {
     ::close(dfd);
-    return;
+    return nullptr;
   }
   ok = true;
+  return d;
+}
+
+void Listing::read(DirectoryWatch* watcher) {
+  DIR* d = open_stream(watcher);
+  if (d == nullptr) return;
   // A directory's size grows with its names (some 20 to 30 bytes each on
   // the usual file systems): room for them all at once, not by doubling.
   struct stat own;
@@ -101,6 +108,15 @@ void Listing::read(DirectoryWatch* watcher) {
     entry.link = entry.kind == Kind::unknown;
     entries.add_listed(name, entry);
   }
+  entries.index_listed();
+  fd = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
+  ::closedir(d);
+}
+
+void Listing::open_partial(DirectoryWatch* watcher) {
+  DIR* d = open_stream(watcher);
+  if (d == nullptr) return;
+  partial = true;
   entries.index_listed();
   fd = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
   ::closedir(d);

@@ -1,4 +1,5 @@
 #pragma once
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -54,6 +55,9 @@ struct Listing {
   std::int64_t started = 0;  // when the reading began
   int fd = -1;
   int watch = -1;  // the directory watch that keeps it up to date, or -1
+  // Opened without reading: it holds only names stat'ed by their exact
+  // spelling, so a name it lacks may still be on disk (see ListingCache::find).
+  bool partial = false;
   EntryTable entries;
 
   Listing() = default;
@@ -71,12 +75,18 @@ struct Listing {
   // several listings can be read at once): the state, the entries, a handle,
   // and a watch from `watch` when it is not null.
   void read(DirectoryWatch* watch);
+  // As read(), but without listing the entries: a partial listing.
+  void open_partial(DirectoryWatch* watch);
   // Stats an entry, through the directory's handle where it has one.
   bool stat_entry(const std::string& name, struct stat& st, int flags) const;
   // What an entry is, following symbolic links; `other` when it cannot be stat'ed.
   Kind kind_of(const std::string& name) const;
 
  private:
+  // The state, the watch and the handle, the same for both ways of reading;
+  // the directory's stream, or null when it cannot be opened.
+  DIR* open_stream(DirectoryWatch* watch);
+
   bool stale_ = true;
 };
 

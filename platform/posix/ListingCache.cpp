@@ -27,6 +27,10 @@ Listing& ListingCache::read_listing(Listings::Map::iterator it, const std::strin
 
 void ListingCache::finish_reading(Listing& l) {
   ++listing_count_;
+  finish_opening(l);
+}
+
+void ListingCache::finish_opening(Listing& l) {
   if (l.fd >= 0) {
     if (handles_ < MAX_HANDLES) {
       ++handles_;
@@ -104,6 +108,8 @@ void ListingCache::Change::note_created(const std::string& host_path) {
   Listing& l = it->second;
   std::string name = host_name(*path);
   l.entries.erase(name, settled_);
+  // A partial listing holds only first spellings: another one may be there too.
+  if (l.partial && !first_spelling(name)) return;
   struct stat st;
   if (!l.stat_entry(name, st, AT_SYMLINK_NOFOLLOW)) return;
   Entry entry;
@@ -197,6 +203,8 @@ void ListingCache::Change::apply_watch_events() {
       if (e.what == DirectoryWatch::Event::What::gone) {
         l->second.mark_stale(settled_);
         l->second.watch = -1;
+      } else if (l->second.partial) {
+        l->second.mark_stale(settled_);  // what else is there only a reading tells
       } else {
         look_again(l->second, e.name);
       }
@@ -246,6 +254,56 @@ void ListingCache::Change::read_unread(const std::vector<Listing*>& unread, Task
   DirectoryWatch* watch = c_.watching_ ? &c_.watch_ : nullptr;
   pool.run(unread.size(), [&unread, watch](std::size_t i) { unread[i]->read(watch); }, 1);
   for (Listing* l : unread) c_.finish_reading(*l);
+}
+
+bool ListingCache::Change::open_partial(Listing& l, std::string_view first) {
+  c_.close_handle(l, settled_);
+  l.open_partial(c_.watching_ ? &c_.watch_ : nullptr);
+  c_.finish_opening(l);
+  struct stat st;
+  if (l.ok && l.stat_entry(std::string(first), st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode)) return true;
+  l.mark_stale(settled_);
+  return false;
+}
+
+void ListingCache::Change::add_probes(Listing& l, const std::vector<std::string_view>& names) {
+  // Room beyond them for names stat'ed one by one (stat_exact).
+  l.entries.make_room(names.size() + PARTIAL_ROOM, settled_);
+  Entry probe;
+  probe.kind = Kind::file;
+  probe.probed = true;
+  for (std::string_view name : names)
+    if (l.entries.find(name) == nullptr) l.entries.insert(std::string(name), probe, settled_);
+}
+
+void ListingCache::Change::complete(Listing& l) {
+  c_.close_handle(l, settled_);
+  l.read(c_.watching_ ? &c_.watch_ : nullptr);
+  c_.finish_reading(l);
+}
+
+void ListingCache::complete(Listing& l) { change().complete(l); }
+
+Slot* ListingCache::stat_exact(Listing& l, std::string_view name) {
+  if (!first_spelling(name)) return nullptr;
+  std::string exact(name);
+  struct stat st;
+  if (!l.stat_entry(exact, st, AT_SYMLINK_NOFOLLOW)) return nullptr;
+  Entry entry;
+  entry.link = S_ISLNK(st.st_mode);
+  entry.kind = entry.link            ? Kind::unknown
+               : S_ISREG(st.st_mode) ? Kind::file
+               : S_ISDIR(st.st_mode) ? Kind::directory
+                                     : Kind::other;
+  entry.kind_generation = generation_.value();
+  if (entry.kind == Kind::file) {
+    // The stat is the stamp too.
+    ++stamp_count_;
+    entry.has_stamp = true;
+    entry.written = nanoseconds(st.st_mtim);
+    entry.stamp_generation = generation_.value();
+  }
+  return l.entries.append(std::move(exact), entry);
 }
 
 void ListingCache::Change::start_prefetch(TaskPool& pool) && {

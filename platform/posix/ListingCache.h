@@ -118,9 +118,19 @@ class ListingCache {
   Listing& unread_child(Listing& parent, Slot& slot);
 
   // Finds a DOS name in a listing; fills in the kind when it is not known now.
+  // A partial listing answers only for the names its stats found; for any
+  // other it is read in full first.
   Slot* find(Listing& l, std::string_view name) {
     if (!l.ok) return nullptr;
     Slot* slot = l.entries.find(name);
+    if (l.partial && (slot == nullptr || !confirmed(l, *slot))) {
+      if (slot == nullptr) slot = stat_exact(l, name);
+      if (slot == nullptr || slot->second.probed) {
+        complete(l);
+        if (!l.ok) return nullptr;
+        slot = l.entries.find(name);
+      }
+    }
     if (slot == nullptr) return nullptr;
     Entry& e = slot->second;
     if (e.kind == Kind::unknown || (e.link && e.kind_generation != generation_.value())) {
@@ -159,13 +169,32 @@ class ListingCache {
   std::size_t stamp_count() const { return stamp_count_; }
 
  private:
+  // Whether an entry of a partial listing is a plain file on disk: once the
+  // stat taken ahead for it has told so (waiting for it, or taking it here).
+  static bool confirmed(const Listing& l, Slot& slot) {
+    Entry& e = slot.second;
+    if (!e.probed) return true;
+    if (e.fetch.value.load(std::memory_order_acquire) == FETCH_NONE || StampPrefetch::look_again(l, slot))
+      return false;
+    e.probed = false;
+    return true;
+  }
+  // Stats a name a partial listing lacks by its exact spelling and adds it
+  // when it is there (into the room made ahead, which moves no slot the pool
+  // stats into); null when it is no first spelling, not there (only the full
+  // listing tells of other spellings), or no room is left.
+  Slot* stat_exact(Listing& l, std::string_view name);
+  // Reads a partial listing in full (a change: it waits for the pool).
+  void complete(Listing& l);
   // Reads a listing that is stale or not cached (`it` is the end then). A
   // stale listing has nothing queued for the pool (only a Change, having
   // settled, makes one stale), so reading it needs no waiting.
   Listing& read_listing(Listings::Map::iterator it, const std::string& dir);
-  // The rest of reading, on the cache's own thread: counting, the handle
-  // budget (the rest stat by path), the watch's directories.
+  // The rest of reading, on the cache's own thread: counting, then finish_opening().
   void finish_reading(Listing& l);
+  // What reading and a partial opening share: the handle budget (the rest
+  // stat by path), the watch's directories.
+  void finish_opening(Listing& l);
   // Files a listing's directory under its watch.
   void note_watched(const Listing& l);
   // Gives a listing's directory handle back.
@@ -191,6 +220,9 @@ class ListingCache {
   // Directory handles kept open, at most MAX_HANDLES (the rest stat by path).
   std::size_t handles_ = 0;
   static constexpr std::size_t MAX_HANDLES = 256;
+  // Names a partial listing takes one by one beyond those stat'ed ahead;
+  // past them, a name it lacks has it read in full.
+  static constexpr std::size_t PARTIAL_ROOM = 256;
   // The current directory's listing, while current_directory() holds.
   Listing* cwd_listing_ = nullptr;
   // Watched listings are brought up to date name by name from the events,
@@ -235,6 +267,15 @@ class ListingCache::Change {
 
   // Reads the unread listings all at once on the pool.
   void read_unread(const std::vector<Listing*>& unread, TaskPool& pool);
+  // Opens an unread listing partially when `first` (a name that comes first
+  // among its spellings) is a plain file in it, and answers whether it did;
+  // else it is left for reading in full.
+  bool open_partial(Listing& l, std::string_view first);
+  // Puts the names (each first among its spellings) into a partial listing
+  // for their stats to tell whether they are there; none moves a slot queued.
+  void add_probes(Listing& l, const std::vector<std::string_view>& names);
+  // Reads a partial listing in full.
+  void complete(Listing& l);
   // Queues a listed entry's stamp to be taken ahead: a plain file's (links
   // are left to the lookup itself, which follows them) not taken in this
   // generation yet.

@@ -365,6 +365,67 @@ TEST(HostPathsPrefetch, ChangesMadeWhileStampsAreTakenAheadSeeTheDisk) {
   }
 }
 
+// A directory whose names asked ahead are all first spellings (no lower-case
+// letter) is stat'ed by those names instead of being listed; it is read in
+// full only when a lookup asks for a name that is not there by that very
+// spelling, and every answer is the one its full listing gives: a case twin
+// that sorts later never wins, a name there only in another spelling is found.
+TEST(HostPathsPrefetch, NamesThereByTheirExactSpellingNeedNoListing) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  platform::StampBatch objects{{"OBJ"}, {}};
+  auto stamp_file = [&](const std::string& name, long seconds) {
+    write_file(dir.at(name), "x");
+    struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.at(name).c_str(), t, 0), 0);
+  };
+  for (int i = 0; i < 200; ++i) {
+    stamp_file("obj/S" + std::to_string(i) + ".OBJ", 1'600'000'000 + i);
+    objects.names.push_back("S" + std::to_string(i) + ".OBJ");
+  }
+  stamp_file("obj/s1.obj", 1'500'000'000);  // a twin that sorts after S1.OBJ
+  stamp_file("obj/FIRST.OBJ", 1'400'000'000);  // asked for, not asked ahead
+  stamp_file("obj/Mixed.obj", 1'300'000'000);  // there in another spelling only
+  stamp_file("obj/lower.obj", 1'200'000'000);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> asked;  // looked up in this order, after the prefetch
+    std::size_t listings;            // directories read from disk by then
+  };
+  const std::vector<Case> cases = {
+      {"every name there", {"OBJ\\S0.OBJ", "OBJ\\S1.OBJ", "obj\\s1.obj", "OBJ\\S199.OBJ"}, 0},
+      {"a name not asked ahead, there", {"OBJ\\FIRST.OBJ", "OBJ\\S5.OBJ"}, 0},
+      {"a name missing", {"OBJ\\S0.OBJ", "OBJ\\GONE.OBJ", "OBJ\\S1.OBJ"}, 1},
+      {"a name there in another spelling", {"OBJ\\MIXED.OBJ", "OBJ\\S7.OBJ"}, 1},
+      {"a name asked in lower case", {"OBJ\\lower.obj"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ThreadTaskPool pool(4);  // outlives the stats it takes
+    platform::HostPaths ahead;
+    ASSERT_FALSE(ahead.find_first("NOTHING"));  // the current directory is read here
+    std::size_t before = ahead.listings();
+    ahead.prefetch({objects}, pool);
+    platform::HostPaths plain;
+    for (const std::string& d : c.asked) {
+      auto want = plain.find_first(d);
+      auto got = ahead.find_first(d);
+      ASSERT_EQ(got.has_value(), want.has_value()) << d;
+      if (got) {
+        EXPECT_EQ(got->written_ns, want->written_ns) << d;
+      }
+    }
+    EXPECT_EQ(ahead.listings() - before, c.listings);
+    // Whatever came first, every name answers as the listing does.
+    for (const std::string& name : objects.names) {
+      auto got = ahead.find_first("OBJ\\" + name);
+      ASSERT_TRUE(got) << name;
+      EXPECT_EQ(got->written_ns, plain.find_first("OBJ\\" + name)->written_ns) << name;
+    }
+  }
+}
+
 // Drive letters map to host directories through TRELK_DRIVE_X.
 class HostPathsDrive : public ::testing::Test {
  protected:
