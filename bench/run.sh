@@ -5,6 +5,9 @@
 # sections: plan (the no-op plan and the one-header plan at 2,000, 20,000 and
 # 100,000 sources) and batch (bench/batch-runs.sh: per-compile overhead, clean
 # builds serial and parallel, one-header rebuild); default both.
+# The plan tables show the floor beside TRELK: bench/stat-floor.c, a program
+# that only stats the files the plan stamps, on as many threads as TRELK
+# uses, in the same hyperfine run.
 # --cpus LIST runs every command under "taskset -c LIST" (e.g. 0,1: two cores).
 # Needs build/trelk (Release), hyperfine, ninja, make and cc. BENCH_RUNS sets
 # the runs per command (default 10 here), BENCH_PLAN_SIZES the plan sizes.
@@ -53,26 +56,33 @@ built_project() {
 
 plan() {
   [ -n "$cpus" ] && echo "(every command under taskset -c $cpus)"
-  echo "== No-op plan: nothing out of date, nothing run (ms; ratio < 1: TRELK faster)"
-  printf '%8s %8s %8s %8s %12s %12s\n' sources trelk ninja make trelk/ninja trelk/make
+  cc -O2 -pthread -o "$work/stat-floor" "$top/bench/stat-floor.c"
+  local floor="$work/stat-floor"
+  echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "== No-op plan: nothing out of date, nothing run (ms; ratio < 1: TRELK faster; floor: the stats alone)"
+  printf '%8s %8s %8s %8s %8s %12s %12s %12s\n' sources trelk ninja make floor trelk/ninja trelk/make floor/ninja
   local results=()
   for n in $sizes; do
     dir=$(built_project "$n")
-    mapfile -t t < <(measure "$dir" "${pin}$trelk /K-" "${pin}ninja" "${pin}make -rs")
-    printf '%8d %8s %8s %8s %12s %12s\n' "$n" "$(ms "${t[0]}")" "$(ms "${t[1]}")" "$(ms "${t[2]}")" \
-      "$(ratio "${t[0]}" "${t[1]}")" "$(ratio "${t[0]}" "${t[2]}")"
-    # One header used by 1% of the sources, newer than every object; the plan
-    # is made and the batch file written, then handed to a command
-    # interpreter that runs nothing (/bin/true), as ninja -n and make -n print.
+    mapfile -t t < <(measure "$dir" "${pin}$trelk /K-" "${pin}ninja" "${pin}make -rs" "${pin}$floor $n")
+    printf '%8d %8s %8s %8s %8s %12s %12s %12s\n' "$n" "$(ms "${t[0]}")" "$(ms "${t[1]}")" "$(ms "${t[2]}")" \
+      "$(ms "${t[3]}")" "$(ratio "${t[0]}" "${t[1]}")" "$(ratio "${t[0]}" "${t[2]}")" "$(ratio "${t[3]}" "${t[1]}")"
+    # One header used by 1% of the sources, newer than every object. TRELK's
+    # -n is --dry-run: the plan made and the batch file printed, nothing run,
+    # as ninja -n and make -n print; "batch": the batch file instead handed to
+    # a command interpreter that runs nothing (/bin/true), the error marker
+    # watched as in a run.
     touch -d "@$(($(date +%s) + 4))" "$dir/inc/one.h"
-    mapfile -t u < <(measure "$dir" "${pin}env COMSPEC=/bin/true $trelk /K-" "${pin}ninja -n" "${pin}make -rns")
-    results+=("$(printf '%8d %8s %8s %8s %12s %12s' "$n" "$(ms "${u[0]}")" "$(ms "${u[1]}")" "$(ms "${u[2]}")" \
-      "$(ratio "${u[0]}" "${u[1]}")" "$(ratio "${u[0]}" "${u[2]}")")")
+    mapfile -t u < <(measure "$dir" "${pin}$trelk --dry-run /K-" "${pin}env COMSPEC=/bin/true $trelk /K-" \
+      "${pin}ninja -n" "${pin}make -rns")
+    results+=("$(printf '%8d %8s %8s %8s %8s %12s %12s %12s' "$n" "$(ms "${u[0]}")" "$(ms "${u[1]}")" "$(ms "${u[2]}")" \
+      "$(ms "${u[3]}")" "$(ratio "${u[0]}" "${u[2]}")" "$(ratio "${u[0]}" "${u[3]}")" "$(ratio "${u[1]}" "${u[2]}")")")
     rm -rf "$dir"
   done
-  echo "== One-header plan: 1% of the sources out of date, until the batch file is written (ms)"
-  printf '%8s %8s %8s %8s %12s %12s\n' sources trelk ninja-n make-n trelk/ninja trelk/make
+  echo "== One-header plan: 1% of the sources out of date, until the plan is printed or handed over (ms)"
+  printf '%8s %8s %8s %8s %8s %12s %12s %12s\n' sources trelk-n batch ninja-n make-n trelk/ninja trelk/make batch/ninja
   printf '%s\n' "${results[@]}"
+  echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
 for section in $sections; do
