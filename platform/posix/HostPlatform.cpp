@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/host/ChildProcesses.h"
@@ -36,7 +37,12 @@ namespace {
 class HostWriter : public TextWriter {
  public:
   HostWriter(HostPaths& paths, std::string host_path, std::FILE* file)
-      : paths_(paths), host_path_(std::move(host_path)), file_(file) {}
+      : paths_(paths), host_path_(std::move(host_path)), file_(file) {
+    // The preprocessed command file runs to megabytes: a few large writes,
+    // not many small ones. The buffer is given, as the C library takes the
+    // size asked for only with one (else it picks the file system's block).
+    std::setvbuf(file_, buffer_.get(), _IOFBF, BUFFER_SIZE);
+  }
   ~HostWriter() override { close(); }
 
   bool close() override {
@@ -63,8 +69,10 @@ class HostWriter : public TextWriter {
     ok_ = false;
   }
 
+  static constexpr std::size_t BUFFER_SIZE = 1 << 16;
   HostPaths& paths_;
   std::string host_path_;
+  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(BUFFER_SIZE);  // outlives file_
   std::FILE* file_;
   bool ok_ = true;
   std::string reason_;
@@ -152,8 +160,6 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
     paths_->note_removed(*host);
     return nullptr;
   }
-  // The preprocessed command file runs to megabytes: a few large writes, not many small ones.
-  std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
   paths_->note_created(*host);
   return std::make_unique<HostWriter>(*paths_, *host, file);
 }
