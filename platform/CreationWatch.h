@@ -13,7 +13,7 @@ class CreationWatch {
   virtual ~CreationWatch() = default;
   // Whether a file of this name (a DOS name: any letter case) appeared since
   // the watch began; none when the watch cannot tell (it could not be set up,
-  // or it lost events).
+  // or it lost events and did not see this one).
   virtual std::optional<bool> appeared(std::string_view dos_name) = 0;
 };
 

@@ -7,8 +7,12 @@ namespace platform {
 
 std::optional<bool> HostCreationWatch::appeared(std::string_view dos_name) {
   drain();
-  if (!source_ || lost_) return std::nullopt;
-  return names_.count(dos_upper(dos_name)) != 0;
+  if (!source_) return std::nullopt;
+  // What was seen stays seen when later events were lost (a queue that
+  // overflowed): only an unseen name is then unknown.
+  if (names_.count(dos_upper(dos_name)) != 0) return true;
+  if (lost_) return std::nullopt;
+  return false;
 }
 
 }  // namespace platform

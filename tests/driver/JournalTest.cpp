@@ -227,3 +227,26 @@ TEST(Journal, TheInterpreterTellsWhichStepFailedOrNeverFinished) {
 }
 
 }  // namespace
+
+namespace {
+
+// A watch that lost its events (a queue that overflowed) cannot tell of the
+// marker, and the trailer has erased it: the built-in interpreter's word on
+// its steps decides, and a failed step still fails the build.
+TEST(Journal, TheInterpreterDecidesWhereTheWatchIsBlind) {
+  for (const bool raised : {true, false}) {
+    SCOPED_TRACE(raised ? "a step raised the marker" : "every step good");
+    ThreeStepRun p;
+    p.os.watch_blind = true;
+    p.os.on_run = [&](platform::MemoryPlatform& os) {
+      os.tick();
+      for (const char* name : {"OBJ\\FIRST.OBJ", "OBJ\\SECOND.OBJ", "OBJ\\THIRD.OBJ"}) os.add_file(name, "made");
+      os.reports = {StepReport{true, true, false}, StepReport{true, true, raised}, StepReport{true, true, false}};
+    };
+    EXPECT_EQ(p.run({"PROJ"}), raised ? 2 : 0) << p.os.console;
+    EXPECT_FALSE(contains(p.os.console, "Unable to watch")) << p.os.console;
+    EXPECT_EQ(p.os.exists("TRELK.JNL"), raised);
+  }
+}
+
+}  // namespace

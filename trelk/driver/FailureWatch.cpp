@@ -44,8 +44,11 @@ FailureWatch::FailureWatch(RunState& rs) : rs_(rs) {
   if (rs.planner.compile_needed) watch_ = rs.os.watch_current_directory();
 }
 
-bool FailureWatch::build_failed(int exit_code) {
+bool FailureWatch::build_failed(int exit_code, std::optional<bool> steps_raised) {
   std::optional<bool> raised = watch_ ? watch_->appeared("TKDUMMY.TK$") : std::optional<bool>(false);
+  // The interpreter's word on its steps decides where the watch cannot, and
+  // a marker the watch saw (a program may make it itself) counts as well.
+  if (steps_raised) raised = *steps_raised || raised.value_or(false);
   if (!raised) {
     // Blind: only a marker still there (/S erases none) can be seen now.
     emit_message(rs_, 0, "Unable to watch for the error marker: a failed compile may not show in the exit status.");

@@ -29,8 +29,9 @@ class FailureWatch {
   // Starts watching; made right before the batch file runs.
   explicit FailureWatch(RunState& rs);
   // After the run, with the interpreter's exit code: whether the build failed.
-  // A failed link is said on the console.
-  bool build_failed(int exit_code);
+  // A failed link is said on the console. steps_raised: the interpreter told
+  // of every step, and whether one raised the marker (none: it told nothing).
+  bool build_failed(int exit_code, std::optional<bool> steps_raised = std::nullopt);
   // After build_failed: whether a compile step failed (the marker), not only the link.
   bool compile_failed() const { return compile_failed_; }
 

@@ -232,7 +232,12 @@ int decide_outcome(RunState& rs, std::vector<std::string>& failed) {
     emit_message(rs, 0, "Internal error: Unable to load COMMAND.COM");
     return EXIT_REPORTED;
   }
-  const bool build_failed = failures.build_failed(exit_code);
+  std::optional<bool> steps_raised;
+  if (told) {
+    steps_raised = false;
+    for (const platform::StepReport& report : reports) steps_raised = *steps_raised || report.raised_marker;
+  }
+  const bool build_failed = failures.build_failed(exit_code, steps_raised);
   if (told) {
     failed = objects_of_failed_steps(rs, reports, failures.compile_failed());
     if (ended_before_its_steps(reports)) {

@@ -30,4 +30,23 @@ TEST(HostCreationWatch, SeesNamesThatAppearAfterItBegan) {
   EXPECT_EQ(watch.appeared("OTHER"), std::optional<bool>(false));
 }
 
+// More files made during the run than the kernel queues events for: the
+// queue overflows, and what was seen before stays seen; a name not seen is
+// then unknown, not absent.
+TEST(HostCreationWatch, AnOverflowKeepsWhatWasSeen) {
+  testsupport::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::size_t queued = 16384;
+  if (std::FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+    if (std::fscanf(f, "%zu", &queued) != 1) queued = 16384;
+    std::fclose(f);
+  }
+  platform::HostCreationWatch watch;
+  testsupport::write_file(dir.at("TKDUMMY.TK$"), "");
+  for (std::size_t i = 0; i <= queued; ++i) testsupport::write_file(dir.at("F" + std::to_string(i)), "");
+  testsupport::write_file(dir.at("LATE.TK$"), "");
+  EXPECT_EQ(watch.appeared("TKDUMMY.TK$"), std::optional<bool>(true));
+  EXPECT_EQ(watch.appeared("LATE.TK$"), std::nullopt);
+}
+
 }  // namespace
