@@ -72,9 +72,25 @@ class WindowsDirectoryLock : public DirectoryLock {
   HANDLE mutex_;
 };
 
-// The name of the mutex for a directory: a hash of its upper-cased full path
-// (a name may not hold "\" and is short).
+// The name of the mutex for a directory: its identity, the volume's serial
+// number and the directory's file index, so that every spelling of it (an
+// 8.3 name, a second drive letter, another path to the same place) meets the
+// same lock; where the identity cannot be had, a hash of its upper-cased
+// full path (a name may not hold "\" and is short).
 std::string lock_name() {
+  HANDLE handle = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if (known) {
+      char name[80];
+      std::snprintf(name, sizeof name, "TRELK-directory-%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                    static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+      return name;
+    }
+  }
   char here[MAX_PATH * 4];
   DWORD n = ::GetFullPathNameA(".", sizeof here, here, nullptr);
   std::string dir = n > 0 && n < sizeof here ? dos_upper(std::string_view(here, n)) : std::string(".");

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -117,6 +120,33 @@ TEST_F(WindowsHostPlatform, WithoutAnInterpreterTheBuiltInOneRuns) {
   EXPECT_EQ(os.run_interpreter("TRELKPER"), 0);
   EXPECT_EQ(read_file(dir.at("WHO.TXT")), "[]\r\n");
   EXPECT_FALSE(os.interpreter_is_nt());  // it follows COMMAND.COM
+}
+
+// The lock names the directory by what it is, not by how it is spelled: a
+// second run in the same directory reached by its 8.3 name is kept out.
+TEST_F(WindowsHostPlatform, TheLockKnowsADirectoryByEverySpelling) {
+  const std::string long_dir = dir.at("a directory with a long name");
+  ASSERT_TRUE(::CreateDirectoryA(long_dir.c_str(), nullptr));
+  char short_dir[MAX_PATH];
+  const DWORD n = ::GetShortPathNameA(long_dir.c_str(), short_dir, sizeof short_dir);
+  if (n == 0 || n >= sizeof short_dir || _stricmp(short_dir, long_dir.c_str()) == 0)
+    GTEST_SKIP() << "no 8.3 names here";
+  ASSERT_TRUE(::SetCurrentDirectoryA(long_dir.c_str()));
+  platform::HostPlatform first;
+  first.set_lock_wait(std::chrono::milliseconds(100));
+  auto held = first.lock_directory();
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(::SetCurrentDirectoryA(short_dir));
+  // The other run is another thread: a mutex its owner takes again is its own.
+  bool taken = false;
+  std::thread other([&] {
+    platform::HostPlatform second;
+    second.set_lock_wait(std::chrono::milliseconds(100));
+    taken = second.lock_directory() != nullptr;
+  });
+  other.join();
+  EXPECT_FALSE(taken) << short_dir;
+  ASSERT_TRUE(::SetCurrentDirectoryA(dir.path().c_str()));
 }
 
 }  // namespace
