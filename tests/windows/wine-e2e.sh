@@ -194,6 +194,7 @@ out=$(text "$i")
 expect "Ctrl-C: the next run compiles the interrupted source again" \
   contains "$out" "--- Compiling: SLOW.PRG to OBJ\\SLOW.OBJ ---"
 expect "Ctrl-C: and links what it compiled, not the half object" grep -q "OBJECT SLOW" "$i/HELLO.EXE"
+expect "Ctrl-C: and leaves no journal" test ! -e "$i/TRELK.JNL"
 
 # --- TRELKCON ---------------------------------------------------------------
 c=$scratch/trelkcon
