@@ -165,15 +165,29 @@ env_end:
         mov     %al, %dl
         mov     $0x2b, %ah
         int     $0x21
+        # The time of day is the BIOS's tick count (DOSBox's DOS reads it
+        # there, and takes no time set through DOS): seconds * 1193180 / 65536.
         call    read_number
-        mov     %al, %ch
+        movzwl  %ax, %ebx
+        imull   $3600, %ebx, %ebx
         call    read_number
-        mov     %al, %cl
+        movzwl  %ax, %eax
+        imull   $60, %eax, %eax
+        addl    %eax, %ebx
         call    read_number
-        mov     %al, %dh
-        xor     %dl, %dl
-        mov     $0x2d, %ah
-        int     $0x21
+        movzwl  %ax, %eax
+        addl    %ebx, %eax
+        movl    $1193180, %ecx
+        mull    %ecx
+        shrdl   $16, %edx, %eax
+        push    %es
+        mov     $0x40, %bx
+        mov     %bx, %es
+        cli
+        movl    %eax, %es:0x6c
+        movb    $0, %es:0x70
+        sti
+        pop     %es
 
         # The drives the host may have changed are read afresh: RESCAN on each.
         mov     $rescan_drives, %si

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -457,6 +459,28 @@ TEST_F(DosPrograms, OneDosboxServesTheBatchAndIsReplacedWhenItEnds) {
   EXPECT_EQ(run("STEPS"), 0) << console;
   EXPECT_EQ(console, "mark 0\nmark 1\nmark 2\nmark 0\nmark 1\n"
                      "TOOL.COM did not end within 3 seconds (TRELK_DOS_TIMEOUT) and was stopped\nmark 0\n");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dostest;
+
+// The DOSBox kept between programs is held stopped, and its clock with it:
+// each program gets the host's time of day all the same.
+TEST_F(DosPrograms, KeptDosboxTellsTheHostsTime) {
+  write_file(in_project("STEPS.BAT"), dos_text("@echo off\nSHOW mark\nsleep 3\nSHOW mark clock\n"));
+  EXPECT_EQ(run("STEPS"), 0) << console;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  ASSERT_EQ(console.substr(0, 14), "mark 0\nmark 1\n") << console;
+  int h = 0, m = 0, s = 0;
+  ASSERT_EQ(std::sscanf(console.c_str() + 14, "%d:%d:%d", &h, &m, &s), 3) << console;
+  long dos = h * 3600L + m * 60 + s;
+  long host = local.tm_hour * 3600L + local.tm_min * 60 + local.tm_sec;
+  EXPECT_LE(std::labs(host - dos), 2) << console;  // a stopped clock would be 3 s behind
 }
 
 }  // namespace

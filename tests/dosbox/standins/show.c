@@ -16,6 +16,7 @@
      temp WORD      WORD into %TEMP%\WORK.TMP, read back onto handle 1 five
                     timer ticks later (a tool with a fixed work file name)
      xms            "xms" when an XMS driver is there, else "no xms"
+     clock          DOS's time of day, "HH:MM:SS"
      mark           "mark N", N the byte at 0040:00F0 (0 in a fresh DOSBox), which it
                     counts up: tells whether two programs ran in the same DOSBox
      exit N         ends at once with exit code N
@@ -249,6 +250,16 @@ int main(void) {
       int got = read_file(name, back, sizeof back);
       if (got < 0) return 2;
       put_to(1, back);
+    } else if (same(word, "clock")) {
+      u16 ax = 0x2c00, cx, dx;
+      __asm__ volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc", "memory");
+      int parts[3] = {cx >> 8, cx & 0xff, dx >> 8};
+      for (int i = 0; i < 3; ++i) {
+        line[i * 3] = (char)('0' + parts[i] / 10);
+        line[i * 3 + 1] = (char)('0' + parts[i] % 10);
+        line[i * 3 + 2] = i < 2 ? ':' : 0;
+      }
+      put_to(1, line);
     } else if (same(word, "mark")) {
       unsigned char n;
       __asm__ volatile("pushw %%es\n movw $0x40, %%ax\n movw %%ax, %%es\n movb %%es:0xf0, %0\n"
