@@ -80,6 +80,11 @@ std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
 
 std::optional<std::string> HostPaths::case_twin_taken(std::string_view dos_path) {
   Hit hit = cache_->lookups.find_file(dos_path);
+  // A partial listing knows no other spelling of a name: its full reading does.
+  if (hit.slot != nullptr && hit.dir->partial) {
+    cache_->listings.complete(*hit.dir);
+    hit = cache_->lookups.find_file(dos_path);
+  }
   if (hit.slot == nullptr || !hit.slot->second.twins) return std::nullopt;
   return hit.slot->first;
 }

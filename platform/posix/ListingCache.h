@@ -149,6 +149,9 @@ class ListingCache {
     return dos_stamp(e.written);
   }
 
+  // Reads a partial listing in full (a change: it waits for the pool).
+  void complete(Listing& l);
+
   // The listing a recent lookup found for the directory part of a DOS path
   // as written, or null.
   Listing* recent(std::string_view part) {
@@ -184,8 +187,6 @@ class ListingCache {
   // stats into); null when it is no first spelling, not there (only the full
   // listing tells of other spellings), or no room is left.
   Slot* stat_exact(Listing& l, std::string_view name);
-  // Reads a partial listing in full (a change: it waits for the pool).
-  void complete(Listing& l);
   // Reads a listing that is stale or not cached (`it` is the end then). A
   // stale listing has nothing queued for the pool (only a Change, having
   // settled, makes one stale), so reading it needs no waiting.

@@ -417,6 +417,9 @@ TEST(HostPathsPrefetch, NamesThereByTheirExactSpellingNeedNoListing) {
       }
     }
     EXPECT_EQ(ahead.listings() - before, c.listings);
+    // Which of two spellings was taken is known only from the full listing.
+    EXPECT_EQ(ahead.case_twin_taken("OBJ\\S1.OBJ"), std::optional<std::string>("S1.OBJ"));
+    EXPECT_EQ(ahead.case_twin_taken("OBJ\\S2.OBJ"), std::nullopt);
     // Whatever came first, every name answers as the listing does.
     for (const std::string& name : objects.names) {
       auto got = ahead.find_first("OBJ\\" + name);
