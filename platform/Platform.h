@@ -43,6 +43,9 @@ class Platform {
   // Removes a symbolic link of that name, live or dangling, never what it
   // points to; false when there is none or it stays.
   virtual bool remove_link(std::string_view dos_path) { (void)dos_path; return false; }
+  // Puts the current directory's entries (names made, renamed, removed) on
+  // the disk itself, for a record that must outlive a power cut.
+  virtual void sync_current_directory() {}
   // Renames a file; fails (false) when the target exists, as DOS rename does.
   virtual bool rename(std::string_view from, std::string_view to) = 0;
   // An environment variable's value, or none when it is not set.

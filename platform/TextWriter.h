@@ -17,6 +17,10 @@ class TextWriter {
   std::size_t lines() const { return lines_; }
   // Flushes and closes; false when the data could not be stored. Idempotent.
   virtual bool close() = 0;
+  // The same, once the data is on the disk itself, not only in the system's
+  // cache (for a record that must outlive a power cut); where the host
+  // cannot tell, as close.
+  virtual bool close_synced() { return close(); }
   // Why the data could not be stored, in the system's words ("No space left
   // on device", "File too large"), once close or a write failed; else empty.
   virtual std::string failure_reason() const { return {}; }

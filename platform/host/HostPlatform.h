@@ -29,6 +29,7 @@ class HostPlatform : public Platform {
   bool remove(std::string_view dos_path) override;
   bool is_link(std::string_view dos_path) override;
   bool remove_link(std::string_view dos_path) override;
+  void sync_current_directory() override;
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
   int run_interpreter(std::string_view text) override;

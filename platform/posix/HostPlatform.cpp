@@ -54,6 +54,11 @@ class HostWriter : public TextWriter {
     return ok_;
   }
   std::string failure_reason() const override { return reason_; }
+  bool close_synced() override {
+    if (file_ == nullptr) return ok_;
+    if (std::fflush(file_) != 0 || std::ferror(file_) || ::fsync(::fileno(file_)) != 0) fail();
+    return close();
+  }
 
  protected:
   void write_raw(std::string_view bytes) override {
@@ -175,6 +180,13 @@ bool HostPlatform::remove(std::string_view dos_path) {
   if (::unlink(host->c_str()) != 0) return false;
   paths_->note_removed(*host);
   return true;
+}
+
+void HostPlatform::sync_current_directory() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 bool HostPlatform::is_link(std::string_view dos_path) {

@@ -133,6 +133,9 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   return std::make_unique<HostWriter>(*paths_, *host, file);
 }
 
+// NTFS keeps its directory entries in its own journal: nothing to do here.
+void HostPlatform::sync_current_directory() {}
+
 // Links are rare on Windows drives and need rights to make: none is told apart here.
 bool HostPlatform::is_link(std::string_view dos_path) {
   (void)dos_path;

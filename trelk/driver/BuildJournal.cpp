@@ -53,7 +53,9 @@ bool store(RunState& rs, const std::string& text) {
   bool stored = out != nullptr;
   if (out) {
     out->write(text);
-    stored = out->close();
+    // On the disk before its name is given: a record that a power cut could
+    // leave empty under the record's name would trust what it was to distrust.
+    stored = out->close_synced();
   }
   if (!stored) {
     emit_message(rs, 0, compose("Unable to write journal file %s", {BuildJournal::NEW_NAME}));
@@ -68,6 +70,7 @@ bool store(RunState& rs, const std::string& text) {
     emit_message(rs, 0, compose("Unable to rename journal file %s to %s", {BuildJournal::NEW_NAME, BuildJournal::NAME}));
     return false;
   }
+  rs.os.sync_current_directory();  // the record's name too
   return true;
 }
 
