@@ -506,7 +506,9 @@ int DosboxRunner::run(HostPaths& paths, const DosProgram& program, const Environ
         break;
       }
       if (end != DosboxProcess::End::Done) {
-        if (fresh && attempt == 0 && !exists("CONSOLE.TXT")) {
+        // Ended before the launcher took the job (a kept DOSBox may also have
+        // died while it waited): the program never ran, and gets a new DOSBox.
+        if (attempt == 0 && !exists("CONSOLE.TXT")) {
           out_relay.reset();
           console_relay.reset();
           session->set_process(nullptr);
