@@ -725,6 +725,10 @@ int21:
         jne     being_stopped
         cmp     $0x40, %ah
         je      write_handle
+        cmp     $0x3c, %ah
+        je      create_file
+        cmp     $0x3d, %ah
+        je      open_file
         cmp     $0x3f, %ah
         je      read_handle
         cmp     $0x02, %ah
@@ -767,6 +771,47 @@ flush_and_read:
         cmp     $0x0a, %al
         je      read_stdin
         jmp     pass
+
+# CON opened or created for writing by the program is the console: a copy
+# of its handle 2. (Opened for reading, CON stays the device: reading it
+# waits for a key.)
+open_file:
+        test    $3, %al
+        jz      pass
+create_file:
+        push    %si
+        push    %ax
+        mov     %dx, %si
+        lodsb
+        and     $0xdf, %al
+        cmp     $'C', %al
+        jne     1f
+        lodsb
+        and     $0xdf, %al
+        cmp     $'O', %al
+        jne     1f
+        lodsb
+        and     $0xdf, %al
+        cmp     $'N', %al
+        jne     1f
+        lodsb
+        test    %al, %al
+        jz      2f
+        cmp     $':', %al
+        je      2f
+        cmp     $'.', %al
+        je      2f
+1:      pop     %ax
+        pop     %si
+        jmp     pass
+2:      pop     %ax
+        pop     %si
+        push    %bx
+        mov     $2, %bx
+        mov     $0x45, %ah
+        call    dos
+        pop     %bx
+        lret    $2
 
 # A character read from standard input waits for a key when nothing is
 # left to read there.
@@ -816,12 +861,10 @@ write_stdout:
         mov     $1, %bx
         jmp     force_out
 
+# A write to any handle is forced out: handle 1 or 2, or a CON the program
+# opened itself (a file's writes go out a little sooner than DOSBox would).
 write_handle:
-        cmp     $1, %bx
-        je      1f
-        cmp     $2, %bx
-        jne     pass
-1:      call    newline_if_pending
+        call    newline_if_pending
         call    dos
         push    %ax
         push    %bx

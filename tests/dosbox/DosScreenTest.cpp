@@ -36,6 +36,7 @@ const ScreenCase SCREEN_CASES[] = {
      "two\r\n"},
     {"VideoMemoryAtTheEndOnce", "SHOW tty shown video direct tty after", "shown\nafter\ndirect\n", "<none>"},
     {"WriteStringsOnOneRowStayOneLine", "SHOW wstr a wstr b", "a\nb\n", "<none>"},
+    {"ConOpenedForWritingInOrder", "SHOW out one con two err three >>.\\TRELK.OUT", "two\nthree\n", "one\r\n"},
 };
 
 class DosScreen : public DosPrograms, public ::testing::WithParamInterface<ScreenCase> {};

@@ -3,6 +3,7 @@
      out TEXT       TEXT and CR LF on handle 1 (standard output)
      err TEXT       TEXT and CR LF on handle 2 (standard error)
      tty TEXT       TEXT and CR LF through INT 10h teletype (AH=0Eh)
+     con TEXT       TEXT and CR LF into CON, opened for writing
      wstr TEXT      TEXT through INT 10h write string (AH=13h) at the cursor's row,
                     then the cursor one row down
      video TEXT     TEXT straight into text video memory, on the row below the cursor
@@ -172,13 +173,20 @@ int main(void) {
   char line[40];
   while ((word = next_word(&tail)) != 0) {
     if (same(word, "out") || same(word, "err") || same(word, "tty") || same(word, "wstr") ||
-        same(word, "video")) {
+        same(word, "video") || same(word, "con")) {
       char* text = next_word(&tail);
       if (!text) text = "";
       if (same(word, "out")) put_to(1, text);
       else if (same(word, "err")) put_to(2, text);
       else if (same(word, "tty")) tty_line(text);
       else if (same(word, "wstr")) write_string(text);
+      else if (same(word, "con")) {
+        int h = dos_open("CON", 1);
+        if (h >= 0) {
+          put_to(h, text);
+          dos_close(h);
+        }
+      }
       else video_line(text);
     } else if (same(word, "lines")) {
       char* n = next_word(&tail);
