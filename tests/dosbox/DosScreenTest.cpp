@@ -212,3 +212,22 @@ TEST_F(DosPrograms, StepsSideBySideLeaveWhatASerialRunLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dostest;
+
+// A program the DOS program starts itself (EXEC) gets the same launcher's
+// care: its exit code comes back to its parent, and its key wait stops the
+// whole chain.
+TEST_F(DosPrograms, ChildProgramsOfADosProgram) {
+  fs::copy_file(tools + "/TOOL.COM", in_project("TOOL.COM"));
+  fs::copy_file(tools + "/SHOW.COM", in_project("CHILD.COM"));
+  EXPECT_EQ(run("SHOW run TOOL.COM exit 7 out after"), 0) << console;
+  EXPECT_EQ(console, "child 7\n");
+  EXPECT_EQ(run("SHOW run CHILD.COM err from_child key int16"), 255);
+  EXPECT_EQ(console, "from_child\nPress any key\n"
+                     "[TRELK] SHOW.COM waits for a key; DOS programs run here without a keyboard.\n");
+}
+
+}  // namespace

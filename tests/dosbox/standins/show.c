@@ -20,6 +20,8 @@
      clock          DOS's time of day, "HH:MM:SS"
      mark           "mark N", N the byte at 0040:00F0 (0 in a fresh DOSBox), which it
                     counts up: tells whether two programs ran in the same DOSBox
+     run NAME REST  starts the program NAME (EXEC) with the rest of the tail as its
+                    command tail, then writes "child N", N its exit code
      exit N         ends at once with exit code N
    and ends with exit code 0 when the words run out. */
 #include "dos.h"
@@ -281,6 +283,42 @@ int main(void) {
       u16 ax = 0x4300;
       __asm__ volatile("int $0x2f" : "+a"(ax) : : "cc", "memory");
       put_to(1, (ax & 0xff) == 0x80 ? "xms" : "no xms");
+    } else if (same(word, "run")) {
+      static char child_tail[130];
+      static u16 block[7];
+      char* name = next_word(&tail);
+      if (!name) return 2;
+      int n = str_len(tail);
+      child_tail[0] = (char)(n + 1);
+      child_tail[1] = ' ';
+      for (int i = 0; i < n; ++i) child_tail[2 + i] = tail[i];
+      child_tail[2 + n] = '\r';
+      tail += n;
+      u16 seg;
+      __asm__("movw %%cs, %0" : "=r"(seg));
+      block[0] = 0;
+      block[1] = (u16)(unsigned)child_tail;
+      block[2] = seg;
+      block[3] = 0x5c;
+      block[4] = seg;
+      block[5] = 0x6c;
+      block[6] = seg;
+      u16 ax = 0x4a00;  /* keep 64 KB, so that there is memory for the child */
+      __asm__ volatile("int $0x21" : "+a"(ax) : "b"(0x1000) : "cc", "memory");
+      ax = 0x4b00;
+      u16 cf;
+      __asm__ volatile("pushw %%bp\n int $0x21\n popw %%bp\n sbb %1, %1"
+                       : "+a"(ax), "=r"(cf)
+                       : "d"(name), "b"(block)
+                       : "cc", "memory", "si", "di", "cx");
+      if (cf) {
+        put_to(1, "exec failed");
+        return 2;
+      }
+      ax = 0x4d00;
+      __asm__ volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+      numbered(line, "child", ax & 0xff);
+      put_to(1, line);
     } else if (same(word, "exit")) {
       char* n = next_word(&tail);
       return n ? number(n) : 0;
