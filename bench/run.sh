@@ -9,11 +9,11 @@
 # that only stats the files the plan stamps, on as many threads as TRELK
 # uses, in the same hyperfine run.
 # --cpus LIST runs every command under "taskset -c LIST" (e.g. 0,1: two cores).
-# Needs build/trelk (Release), hyperfine, ninja, make and cc. BENCH_RUNS sets
+# Needs build/trelk (Release; TRELK names another), hyperfine, ninja, make and cc. BENCH_RUNS sets
 # the runs per command (default 10 here), BENCH_PLAN_SIZES the plan sizes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-trelk="$top/build/trelk"
+trelk=${TRELK:-$top/build/trelk}
 cpus=""
 if [ "${1:-}" = "--cpus" ]; then
   cpus=$2
