@@ -252,7 +252,8 @@ TEST(RunSequence, InterpreterThatCannotStart) {
 // error marker appearing (one left from an earlier run is removed before the
 // batch file runs, and tells nothing), or a failed link (the
 // interpreter's exit code; with a COMSPEC interpreter also a program file
-// that was there and was not written again).
+// that was there and was not written again, and with cmd.exe, which answers 0
+// whatever ran, no program file at all).
 TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
   struct Case {
     const char* label;
@@ -265,6 +266,7 @@ TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
     bool program_written;     // the batch file wrote MAIN.EXE
     int status;
     std::string said = "";    // what TRELK said after the banner
+    bool nt = false;          // the COMSPEC interpreter is of cmd.exe's kind
   };
   const std::vector<Case> cases = {
       {"built", {"PROJ"}, true, 0, false, false, true, true, 0},
@@ -282,10 +284,14 @@ TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
       {"comspec: stale program left", {"PROJ"}, false, 0, false, false, true, false, 2,
        "[TRELK] The link failed: MAIN.EXE was not written again.\n"},
       {"comspec: stale program, nothing linked", {"PROJ", "/K-"}, false, 0, false, false, true, false, 0},
+      {"cmd.exe: first link", {"PROJ"}, false, 0, false, false, false, true, 0, "", true},
+      {"cmd.exe: first link failed", {"PROJ"}, false, 0, false, false, false, false, 2,
+       "[TRELK] The link failed: MAIN.EXE was not made.\n", true},
   };
   for (const Case& c : cases) {
     ProjectRun run;
     run.os.builtin_interpreter = c.builtin;
+    run.os.nt_interpreter = c.nt;
     run.os.interpreter_result = c.exit_code;
     if (c.leftover_marker) run.os.add_file("TKDUMMY.TK$", "dummy file\r\n");
     if (c.program_before) run.os.add_file("MAIN.EXE", "old");

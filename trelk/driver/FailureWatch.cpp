@@ -27,6 +27,7 @@ bool written_again(const std::optional<platform::FileStamp>& before, const std::
 FailureWatch::FailureWatch(RunState& rs) : rs_(rs) {
   link_step_ = rs.flags.link_objects && !rs.flags.syntax_only;
   builtin_ = rs.os.interpreter_is_builtin();
+  nt_ = !builtin_ && rs.os.interpreter_is_nt();
   if (link_step_ && !builtin_) {
     const std::string& named = rs.control.output_name.empty() ? rs.planner.first_object_name : rs.control.output_name;
     if (!named.empty()) {
@@ -69,11 +70,20 @@ bool FailureWatch::build_failed(int exit_code, std::optional<bool> steps_raised)
     emit_message(rs_, 0, compose("The link failed (exit status %d).", {std::to_string(exit_code)}));
     return true;
   }
+  bool any_there = false;
   for (const ProgramFile& program : programs_) {
-    if (program.before && !written_again(program.before, rs_.os.find_first(program.name))) {
+    const std::optional<platform::FileStamp> after = rs_.os.find_first(program.name);
+    if (program.before && !written_again(program.before, after)) {
       emit_message(rs_, 0, compose("The link failed: %s was not written again.", {program.name}));
       return true;
     }
+    any_there = any_there || after.has_value();
+  }
+  // cmd.exe answers 0 whatever its last program did: a first link that
+  // failed leaves no program file at all.
+  if (nt_ && !programs_.empty() && !any_there) {
+    emit_message(rs_, 0, compose("The link failed: %s was not made.", {programs_.front().name}));
+    return true;
   }
   return false;
 }

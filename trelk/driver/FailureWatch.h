@@ -48,6 +48,7 @@ class FailureWatch {
   bool compile_failed_ = false;
   bool link_step_ = false;
   bool builtin_ = true;
+  bool nt_ = false;  // a COMSPEC interpreter of cmd.exe's kind
   std::vector<ProgramFile> programs_;
 };
 
