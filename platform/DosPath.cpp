@@ -8,11 +8,11 @@ std::string dos_upper(std::string_view text) {
   return out;
 }
 
-PathParts split_path(std::string_view path) {
-  PathParts parts;
+PathPartViews split_path_views(std::string_view path) {
+  PathPartViews parts;
   std::size_t pos = 0;
   if (path.size() >= 2 && path[1] == ':') {
-    parts.drive = std::string(path.substr(0, 2));
+    parts.drive = path.substr(0, 2);
     pos = 2;
   }
   std::size_t last_sep = std::string_view::npos;
@@ -20,18 +20,24 @@ PathParts split_path(std::string_view path) {
     if (path[i] == '\\' || path[i] == '/') last_sep = i;
   std::size_t name_start = pos;
   if (last_sep != std::string_view::npos) {
-    parts.directory = std::string(path.substr(pos, last_sep + 1 - pos));
+    parts.directory = path.substr(pos, last_sep + 1 - pos);
     name_start = last_sep + 1;
   }
   std::string_view name = path.substr(name_start);
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) {
-    parts.base = std::string(name);
+    parts.base = name;
   } else {
-    parts.base = std::string(name.substr(0, dot));
-    parts.extension = std::string(name.substr(dot));
+    parts.base = name.substr(0, dot);
+    parts.extension = name.substr(dot);
   }
   return parts;
+}
+
+PathParts split_path(std::string_view path) {
+  PathPartViews views = split_path_views(path);
+  return {std::string(views.drive), std::string(views.directory), std::string(views.base),
+          std::string(views.extension)};
 }
 
 std::string join_path(const PathParts& parts) {

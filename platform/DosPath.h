@@ -16,6 +16,17 @@ struct PathParts {
   std::string extension;  // from the last '.' of the final component on, dot included
 };
 
+// The same parts as views into the path: splitting copies nothing.
+struct PathPartViews {
+  std::string_view drive;
+  std::string_view directory;
+  std::string_view base;
+  std::string_view extension;
+};
+
+// Splits a path into views of its drive, directory, base name and extension.
+PathPartViews split_path_views(std::string_view path);
+
 // Splits a path into drive, directory, base name and extension.
 PathParts split_path(std::string_view path);
 

@@ -122,7 +122,7 @@ void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool)
     std::vector<std::string_view> names;
     for (const std::string& name : batches[b].names) {
       std::string_view file = lookup_name(name);
-      if (file.empty() || file.find_first_of("\\/") != std::string_view::npos || file == "..") continue;
+      if (file.empty() || std::any_of(file.begin(), file.end(), is_separator) || file == "..") continue;
       names.push_back(file);
     }
     return names;

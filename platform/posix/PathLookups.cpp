@@ -11,7 +11,13 @@ Hit PathLookups::find_simple(std::string_view dos, bool& simple) {
   if (dos.find('\0') != std::string_view::npos) return {};
   simple = true;
   // A directory part walked before: only the last name is left to find.
-  std::size_t cut = dos.find_last_of("\\/");
+  // By hand: find_last_of over a set of two calls memchr once per character.
+  std::size_t cut = std::string_view::npos;
+  for (std::size_t k = dos.size(); k-- > 0;)
+    if (is_separator(dos[k])) {
+      cut = k;
+      break;
+    }
   std::string_view last = cut == std::string_view::npos ? dos : dos.substr(cut + 1);
   bool plain_last = !last.empty() && last != "." && last != "..";
   if (cut != std::string_view::npos && plain_last) {

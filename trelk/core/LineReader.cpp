@@ -84,7 +84,12 @@ void split_line(RunState& rs) {
   // feed or a Ctrl-Z; the line still ends there, so that no value can add a
   // line of its own to the batch file or the link file, nor end either of
   // them for COMMAND.COM, which stops reading a batch file at a Ctrl-Z.
-  if (std::size_t end = expanded.find_first_of("\n\x1a"); end != std::string::npos) expanded.resize(end);
+  // By hand: find_first_of over a set of two calls memchr once per character.
+  for (std::size_t end = 0; end < expanded.size(); ++end)
+    if (expanded[end] == '\n' || expanded[end] == '\x1a') {
+      expanded.resize(end);
+      break;
+    }
   rs.line.buffer = expanded;
   upper_in_place(rs.line.buffer);
   rs.line.raw = std::move(expanded);

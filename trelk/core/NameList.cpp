@@ -19,6 +19,8 @@ std::size_t find_unquoted(std::string_view text, std::size_t pos, char wanted) {
 
 // The text without its double quotes.
 std::string without_quotes(std::string_view text) {
+  // Most names hold no quote: one copy, not a character at a time.
+  if (text.find('"') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (char c : text)

@@ -6,9 +6,10 @@
 namespace trelk {
 
 NameParts split_name(std::string_view name) {
-  platform::PathParts whole = platform::split_path(name);
+  // Views first: the parts are copied once, already cut.
+  platform::PathPartViews whole = platform::split_path_views(name);
   NameParts parts;
-  parts.drive = std::move(whole.drive);
+  parts.drive = whole.drive;
   parts.directory = whole.directory.substr(0, MAX_DIRECTORY);
   parts.base = whole.base.substr(0, MAX_BASE_NAME);
   parts.extension = whole.extension.substr(0, MAX_EXTENSION);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/FileStamp.h"
@@ -70,6 +71,9 @@ struct PlannerState {
   // changes none of the files it looks up, so each is asked for once. Not
   // used on a platform that keeps the stamps itself (one cache, not two).
   std::unordered_map<std::string, std::optional<platform::FileStamp>> file_stamps;
+  // The environment variables the file locator read, by name: nothing changes
+  // TRELK's environment while the plan is made, so each is read once.
+  std::vector<std::pair<std::string, std::optional<std::string>>> locator_environment;
   // Objects an earlier run's journal does not trust (a step that failed, or
   // never finished), by journal_key: compiled again whatever their stamps.
   std::unordered_set<std::string> distrusted_objects;

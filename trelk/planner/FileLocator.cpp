@@ -47,6 +47,14 @@ void warn_if_case_twin(RunState& rs, const std::string& path) {
                          *taken + ".");
 }
 
+// The value of an environment variable the locator searches, read from the
+// environment the first time it is asked for.
+const std::optional<std::string>& locator_env(RunState& rs, std::string_view env_name) {
+  for (const auto& [known, value] : rs.planner.locator_environment)
+    if (known == env_name) return value;
+  return rs.planner.locator_environment.emplace_back(std::string(env_name), rs.os.get_env(env_name)).second;
+}
+
 }  // namespace
 
 LocateResult search_path_list(RunState& rs, std::string_view list, std::string_view name,
@@ -59,7 +67,8 @@ LocateResult locate_file(RunState& rs, std::string_view first_list, std::string_
                          std::string_view second_list) {
   LocateResult result = search_path_list(rs, first_list, name, extension);
   if (!result.found) {
-    if (std::optional<std::string> value = rs.os.get_env(env_name)) result = search_list(rs, *value, name, extension, MAX_TEXT);
+    if (const std::optional<std::string>& value = locator_env(rs, env_name))
+      result = search_list(rs, *value, name, extension, MAX_TEXT);
   }
   if (!result.found && !second_list.empty()) result = search_path_list(rs, second_list, name, extension);
   if (result.found) warn_if_case_twin(rs, result.found_dir + std::string(name) + std::string(extension));
