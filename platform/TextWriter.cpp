@@ -11,6 +11,12 @@ void TextWriter::write(std::string_view text) {
     write_raw(text);
     return;
   }
+  // A line's end alone (the preprocessed file's every line): no copy.
+  if (text.size() == 1) {
+    ++lines_;
+    write_raw("\r\n");
+    return;
+  }
   std::string out;
   out.reserve(text.size() + 8);
   std::size_t from = 0;

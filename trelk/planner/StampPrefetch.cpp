@@ -47,9 +47,16 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // Whether a command word (upper-cased) is one whose names the pass stamps.
 enum class Names { none, source, lsource, include };
 Names names_of(std::string_view word) {
-  if (word == "FILE" || word == "{FILE") return Names::source;
-  if (word == "LFILE" || word == "{LFILE") return Names::lsource;
-  if (word == "INC") return Names::include;
+  // Compared letter by letter in upper case: no copy of the word per line.
+  auto is = [word](std::string_view upper) {
+    if (word.size() != upper.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+      if (platform::dos_upper(word[k]) != upper[k]) return false;
+    return true;
+  };
+  if (is("FILE") || is("{FILE")) return Names::source;
+  if (is("LFILE") || is("{LFILE")) return Names::lsource;
+  if (is("INC")) return Names::include;
   return Names::none;
 }
 
@@ -69,8 +76,14 @@ void prefetch_stamps(RunState& rs) {
   // One batch per kind of name and own directory: the directories once, the names many.
   std::vector<platform::StampBatch> batches;
   std::unordered_map<std::string, std::size_t> batch_of;
+  // Names in a row mostly share their batch: the last one is kept aside, not hashed again.
+  std::string last_key;
+  std::size_t last_batch = 0;
   auto batch = [&](char kind, const std::string& own, const std::vector<std::string>* lists) -> std::size_t {
-    auto [slot, fresh] = batch_of.try_emplace(kind + own, batches.size());
+    if (!last_key.empty() && last_key[0] == kind && std::string_view(last_key).substr(1) == own) return last_batch;
+    last_key = kind + own;
+    auto [slot, fresh] = batch_of.try_emplace(last_key, batches.size());
+    last_batch = slot->second;
     if (fresh) {
       batches.emplace_back();
       batches.back().directories.push_back(own);
@@ -87,7 +100,6 @@ void prefetch_stamps(RunState& rs) {
 
   std::string_view rest(text);
   rest.remove_prefix(static_cast<std::size_t>(here));
-  std::string word;
   while (!rest.empty()) {
     std::size_t eol = rest.find('\n');
     std::string_view line = rest.substr(0, eol);
@@ -97,8 +109,7 @@ void prefetch_stamps(RunState& rs) {
     std::size_t start = i;
     while (i < line.size() && !is_blank(line[i])) ++i;
     if (i - start > 6) continue;
-    word = platform::dos_upper(line.substr(start, i - start));
-    Names kind = names_of(word);
+    Names kind = names_of(line.substr(start, i - start));
     if (kind == Names::none) continue;
     // The names, cut as the commands cut them (quotes hold blanks and commas).
     std::string_view list = line.substr(i);
