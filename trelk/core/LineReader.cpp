@@ -90,9 +90,12 @@ void split_line(RunState& rs) {
       expanded.resize(end);
       break;
     }
-  rs.line.buffer = expanded;
-  upper_in_place(rs.line.buffer);
-  rs.line.raw = std::move(expanded);
+  // A line without macros comes back as it was: its buffers are right already.
+  if (expanded != rs.line.raw) {
+    rs.line.buffer = expanded;
+    upper_in_place(rs.line.buffer);
+    rs.line.raw = std::move(expanded);
+  }
   // A failed expansion may leave a shorter line; the cursor must stay inside it.
   rs.line.arg_cursor = std::min(rs.line.arg_cursor, rs.line.buffer.size());
 }

@@ -36,6 +36,7 @@ bool next_identifier_defined(RunState& rs) {
 // The directives and their handlers, recognised inside the selected procedure.
 bool run_directive(RunState& rs) {
   const std::string& word = rs.line.command_word;
+  if (word.empty() || word[0] != '/') return false;  // every directive starts so
   if (word == "/DEFINE") define_directive(rs, false);
   else if (word == "/UNDEF") define_directive(rs, true);
   else if (word == "/IFDEF") begin_conditional(rs, true);
