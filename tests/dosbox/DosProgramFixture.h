@@ -15,6 +15,8 @@
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/host/HostPaths.h"
 #include "tests/dosbox/DosboxSupport.h"
+#include "tests/support/posix/StdoutToFile.h"
+#include "tests/support/DosText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -23,16 +25,7 @@ namespace dostest {
 namespace fs = std::filesystem;
 using testsupport::read_file;
 using testsupport::write_file;
-
-
-inline std::string dos_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using testsupport::dos_text;
 
 // A project directory with the stand-ins on PATH, its own TMPDIR (so that
 // the test sees every DOSBox it caused and every scratch directory), and
@@ -74,20 +67,13 @@ class DosPrograms : public ::testing::Test {
   int run(const std::string& line, const std::string& dir = "") {
     fs::path old = fs::current_path();
     fs::current_path(dir.empty() ? project : dir);
-    std::fflush(stdout);
-    int saved = ::dup(1);
     std::string console_path = top.at("console.txt");
-    std::FILE* file = std::fopen(console_path.c_str(), "w");
-    ::dup2(::fileno(file), 1);
     int level;
     {
+      testsupport::StdoutToFile to_file(console_path);
       platform::HostPaths paths;
       level = platform::run_builtin_interpreter(paths, line);
     }
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    std::fclose(file);
     fs::current_path(old);
     console = read_file(console_path).value_or("");
     return level;

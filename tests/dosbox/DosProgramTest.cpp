@@ -25,6 +25,7 @@
 #include "platform/dosbox/DosLauncher.h"
 #include "tests/dosbox/DosProgramFixture.h"
 #include "tests/dosbox/DosboxSupport.h"
+#include "tests/support/posix/StdoutToFile.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -337,19 +338,12 @@ TEST(DosboxMissing, MessageSaysWhatToInstall) {
   testsupport::ScopedEnv env;
   env.set("PATH", dir.at("nothing-here") + ":" + dir.at("bin"));
   write_file(dir.at("PROG.EXE"), std::string("MZ\x90\0", 4));
-  std::fflush(stdout);
-  int saved = ::dup(1);
-  std::FILE* file = std::fopen(dir.at("console.txt").c_str(), "w");
-  ::dup2(::fileno(file), 1);
   int level;
   {
+    testsupport::StdoutToFile to_file(dir.at("console.txt"));
     platform::HostPaths paths;
     level = platform::run_builtin_interpreter(paths, "PROG /X >>OUT.TXT");
   }
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(saved);
-  std::fclose(file);
   EXPECT_EQ(level, 255);
   std::string installed;
   for (const char* place : {"/usr/bin/dosbox", "/usr/games/dosbox", "/usr/local/bin/dosbox", "/snap/bin/dosbox"})

@@ -18,6 +18,8 @@
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/DosPath.h"
 #include "platform/host/HostPaths.h"
+#include "tests/support/posix/StdoutToFile.h"
+#include "tests/support/DosText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -34,15 +36,7 @@ bool have_program(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// "\n" to "\r\n", as the command file would be stored on DOS.
-std::string dos_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using testsupport::dos_text;
 
 // A source or object file with a modification time given as a year, so that
 // the up-to-date checks come out as the scenario wants.
@@ -235,19 +229,11 @@ class DosboxDifferential : public ::testing::TestWithParam<Scenario> {
     env.set("PATH", "/usr/bin:/bin");
     fs::path old = fs::current_path();
     fs::current_path(dir);
-    std::fflush(stdout);
-    // The console goes to a file, so that the test's own output stays readable.
-    int saved = ::dup(1);
-    std::FILE* console = std::fopen(top.at("ours.console").c_str(), "w");
-    ::dup2(::fileno(console), 1);
     {
+      testsupport::StdoutToFile to_file(top.at("ours.console"));
       platform::HostPaths paths;
       platform::run_builtin_interpreter(paths, "TRELKPER");
     }
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    std::fclose(console);
     fs::current_path(old);
   }
 

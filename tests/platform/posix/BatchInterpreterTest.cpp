@@ -12,6 +12,8 @@
 
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/host/HostPaths.h"
+#include "tests/support/posix/StdoutToFile.h"
+#include "tests/support/DosText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ExpectedBatch.h"
@@ -25,15 +27,7 @@ using testsupport::write_file;
 // bytes; a directory shows as its path with a trailing "/" and no bytes.
 using Files = std::map<std::string, std::string>;
 
-// "\n" to "\r\n", as a DOS editor would have saved the batch file.
-std::string dos_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using testsupport::dos_text;
 
 // Stand-in programs on PATH: each a host shell script.
 const std::map<std::string, std::string> STAND_INS = {
@@ -88,20 +82,13 @@ class BatchInterpreter : public ::testing::Test {
   // captured; returns the exit status.
   int run(const std::string& batch_text, const std::string& command = "T") {
     write_file(dir.at("T.BAT"), dos_text(batch_text));
-    std::fflush(stdout);
     std::string capture = dir.path() + ".console";
-    int saved = ::dup(1);
-    std::FILE* f = std::fopen(capture.c_str(), "w");
-    ::dup2(::fileno(f), 1);
     int status;
     {
+      testsupport::StdoutToFile to_file(capture);
       platform::HostPaths paths;
       status = platform::run_builtin_interpreter(paths, command);
     }
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    std::fclose(f);
     console = read_file(capture).value_or("");
     std::remove(capture.c_str());
     return status;

@@ -23,6 +23,8 @@
 #include "platform/host/HostPaths.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/batch/Environment.h"
+#include "tests/support/posix/StdoutToFile.h"
+#include "tests/support/DosText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -41,15 +43,7 @@ bool exists_on_disk(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// "\n" to "\r\n".
-std::string dos_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using testsupport::dos_text;
 
 class HostFaults : public ::testing::Test {
  protected:
@@ -63,20 +57,9 @@ class HostFaults : public ::testing::Test {
   // Runs T.BAT through the built-in interpreter, its console thrown away.
   int run_batch(const std::string& text) {
     write_file(dir.at("T.BAT"), dos_text(text));
-    std::fflush(stdout);
-    int saved = ::dup(1);
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    ::dup2(::fileno(sink), 1);
-    int status;
-    {
-      platform::HostPaths paths;
-      status = platform::run_builtin_interpreter(paths, "T");
-    }
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    std::fclose(sink);
-    return status;
+    testsupport::StdoutToFile to_file("/dev/null");
+    platform::HostPaths paths;
+    return platform::run_builtin_interpreter(paths, "T");
   }
 
   // Runs the batch file in a child process whose files may not grow beyond
@@ -198,18 +181,11 @@ TEST_F(HostFaults, SetBeyondTheEnvironmentsRoomIsRefused) {
   batch += "Set Y=small\nEcho %Y%>Y.TXT\n";
   write_file(dir.at("T.BAT"), dos_text(batch));
   std::string console = dir.path() + ".console";
-  std::fflush(stdout);
-  int saved = ::dup(1);
-  std::FILE* f = std::fopen(console.c_str(), "w");
-  ::dup2(::fileno(f), 1);
   {
+    testsupport::StdoutToFile to_file(console);
     platform::HostPaths paths;
     platform::run_builtin_interpreter(paths, "T");
   }
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(saved);
-  std::fclose(f);
   std::string shown = read_file(console).value_or("");
   std::remove(console.c_str());
   EXPECT_NE(shown.find("Out of environment space"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/CompileSteps.h"
 #include "platform/host/HostPaths.h"
+#include "tests/support/posix/StdoutToFile.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -99,26 +100,13 @@ class ParallelSteps : public ::testing::Test {
     env.set("TRELK_JOBS", jobs ? std::optional<std::string>(jobs) : std::nullopt);
     fs::current_path(here);
     Outcome o;
-    std::fflush(stdout);
     std::string capture = dir.at(name + ".console");
     std::string errors = dir.at(name + ".errors");
-    int saved = ::dup(1);
-    int saved_err = ::dup(2);
-    std::FILE* f = std::fopen(capture.c_str(), "w");
-    std::FILE* e = std::fopen(errors.c_str(), "w");
-    ::dup2(::fileno(f), 1);
-    ::dup2(::fileno(e), 2);
     {
+      testsupport::StdoutToFile to_files(capture, errors);
       platform::HostPaths paths;
       o.status = platform::run_builtin_interpreter(paths, "T", steps_of(text), o.reports);
     }
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::dup2(saved_err, 2);
-    ::close(saved);
-    ::close(saved_err);
-    std::fclose(f);
-    std::fclose(e);
     fs::current_path(dir.path());
     o.console = read_file(capture).value_or("");
     o.errors = read_file(errors).value_or("");

@@ -14,6 +14,8 @@
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/host/HostPaths.h"
 #include "platform/posix/WineLauncher.h"
+#include "tests/support/posix/StdoutToFile.h"
+#include "tests/support/DosText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -39,15 +41,7 @@ std::string mz_offset_past_end() {
   return bytes;
 }
 
-// "\n" to "\r\n", as a DOS editor would have saved the batch file.
-std::string dos_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using testsupport::dos_text;
 
 // A host program of that name in a PATH value.
 bool on_path(const std::string& path, const std::string& name) {
@@ -82,20 +76,13 @@ class WindowsPrograms : public ::testing::Test {
   // captured in console; the exit status.
   int run(const std::string& batch_text) {
     write_file(dir.at("T.BAT"), dos_text(batch_text));
-    std::fflush(stdout);
     std::string capture = dir.path() + ".console";
-    int saved = ::dup(1);
-    std::FILE* f = std::fopen(capture.c_str(), "w");
-    ::dup2(::fileno(f), 1);
     int status;
     {
+      testsupport::StdoutToFile to_file(capture);
       platform::HostPaths paths;
       status = platform::run_builtin_interpreter(paths, "T");
     }
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    std::fclose(f);
     console = read_file(capture).value_or("");
     std::remove(capture.c_str());
     return status;

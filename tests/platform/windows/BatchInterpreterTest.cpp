@@ -11,6 +11,7 @@
 
 #include "platform/FileStamp.h"
 #include "platform/host/HostPaths.h"
+#include "tests/support/DosText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -21,15 +22,7 @@ using testsupport::read_file;
 using testsupport::write_file;
 using Files = std::map<std::string, std::string>;
 
-// "\n" to "\r\n", as a DOS editor would have saved the batch file.
-std::string dos_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using testsupport::dos_text;
 
 class WindowsBatchInterpreter : public ::testing::Test {
  protected:
