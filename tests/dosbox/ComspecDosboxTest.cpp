@@ -63,10 +63,11 @@ class ComspecDosbox : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  trelk_test::ProgramResult run(const std::vector<std::string>& args) {
+  trelk_test::ProgramResult run(const std::vector<std::string>& args) { return run_with(args, top.at("comspec.sh")); }
+
+  trelk_test::ProgramResult run_with(const std::vector<std::string>& args, const std::string& comspec) {
     return trelk_test::run_program(TRELK_EXE, args, work(),
-                                   std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"},
-                                                                      {"COMSPEC", top.at("comspec.sh")}});
+                                   std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"}, {"COMSPEC", comspec}});
   }
 
   testsupport::TempDir top;
@@ -88,6 +89,29 @@ TEST_F(ComspecDosbox, SucceededCompileUnderDosboxIsExitStatusZero) {
   const trelk_test::ProgramResult r = run({"proj"});
   EXPECT_EQ(r.status, 0) << r.out << r.err << read_file(top.at("dosbox.log")).value_or("");
   EXPECT_EQ(read_file(work() + "/RAN.LOG").value_or(""), "CLIPPER MAIN -m\r\nPLINK86 @TRELKPER.LNK\r\n");
+}
+
+// A COMSPEC named CMD.EXE is taken for an NT interpreter, and the marker
+// lines are written for one; here it is DOSBox's COMMAND.COM that runs them.
+// The lines must hold under its rules as well: a good step raises no marker,
+// a failed one does. /K- leaves the link out: only the marker is looked at.
+TEST_F(ComspecDosbox, MarkerLinesForNtHoldUnderDosboxCommandCom) {
+  fs::create_directories(top.at("nt"));
+  fs::copy_file(top.at("comspec.sh"), top.at("nt/CMD.EXE"));
+  const struct {
+    int compiler_exit;
+    int status;
+  } cases[] = {{0, 0}, {1, 2}};
+  for (const auto& c : cases) {
+    fs::remove(work() + "/RAN.LOG");
+    fs::remove(work() + "/MAIN.OBJ");
+    stand_in("CLIPPER", c.compiler_exit);
+    const trelk_test::ProgramResult r = run_with({"proj", "/K-"}, top.at("nt/CMD.EXE"));
+    EXPECT_EQ(r.status, c.status) << "compiler exit " << c.compiler_exit << "\n"
+                                  << r.out << r.err << read_file(top.at("dosbox.log")).value_or("");
+    EXPECT_EQ(read_file(work() + "/RAN.LOG").value_or(""), "CLIPPER MAIN -m\r\n");
+    EXPECT_FALSE(fs::exists(work() + "/TKDUMMY.TK$"));
+  }
 }
 
 }  // namespace

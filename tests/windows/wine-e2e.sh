@@ -103,6 +103,16 @@ expect "rule step that fails: exit status 2" test "$status" -eq 2
 expect "rule step that fails: its own erase line still fires" test ! -e "$r/OBJ/BAD.OBJ"
 expect "rule step that fails: the good object stays" test -f "$r/OBJ/GOOD.OBJ"
 expect "rule step that fails: link skipped" test ! -e "$r/HELLO.EXE"
+# Mended, every rule step is good: no step may raise the marker.
+sleep 2  # a DOS stamp counts two seconds
+crlf 'int bad;' >"$r/BAD.C"
+run_in "$r" trelk.exe PROJ
+out=$(text "$r")
+expect "rule steps that succeed: exit status 0" test "$status" -eq 0
+expect "rule steps that succeed: no errors line" lacks "$out" "ERRORS FOUND"
+expect "rule steps that succeed: the mended source compiled" test -f "$r/OBJ/BAD.OBJ"
+expect "rule steps that succeed: linked" test -f "$r/HELLO.EXE"
+expect "rule steps that succeed: temporaries removed" no_temporaries "$r"
 
 # --- The built-in interpreter, when COMSPEC names no program --------------
 b=$scratch/builtin

@@ -26,6 +26,7 @@ struct CompileStepState {
   static constexpr std::size_t NO_LINES = static_cast<std::size_t>(-1);
   std::vector<Object> objects;
   int step_count = 0;
+  unsigned long marker_labels = 0;  // labels the NT error-marker lines have used
 };
 
 }  // namespace trelk

@@ -15,6 +15,7 @@ struct MacroState {
   bool failed = false;          // the current macro reported an error; its value is dropped
   bool stop_expansion = false;  // the rest of the line stays unexpanded
   bool star_used = false;       // the line holds the * macro
+  long star_level = 1;          // the ERRORLEVEL the * macro tests
   bool force_redirect = false;  // $>$ on the line
   bool suppress_redirect = false;  // $<$ on the line
   bool linkfile_named = false;  // the line holds $F$

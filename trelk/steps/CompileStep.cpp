@@ -42,7 +42,7 @@ void clipper_step(RunState& rs) {
   text += rs.flags.redirect_compile ? ">>.\\TRELK.OUT\n" : "\n";
 
   if (!syntax) {
-    text += "If ERRORLEVEL 1 " + std::string(error_marker_command(rs)) + "\n";
+    text += error_marker_lines(rs, "ERRORLEVEL", 1) + "\n";
     text += "If ERRORLEVEL 1 Erase " +
             quote_if_blank((places_object ? object_dir : std::string(".")) + "\\" + name + ".OBJ") + " >NUL:\n";
     // A Clipper that cannot place its object makes it here; move it over.

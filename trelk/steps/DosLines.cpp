@@ -17,7 +17,8 @@ namespace trelk {
 
 namespace {
 
-// What the * macro writes, and what write_dos_line recognises it by.
+// How the * macro spells ERRORLEVEL, and what write_dos_line recognises its line by.
+constexpr std::string_view STAR_WORD = "eRrOrLeVeL";
 constexpr std::string_view STAR_PREFIX = "If eRrOrLeVeL ";
 
 // The four name parts the F macro draws from.
@@ -108,6 +109,12 @@ void write_dos_line(RunState& rs) {
   }
   if (!rs.run.batch_stream) return;
   warn_if_batch_without_call(rs, text);
+  // The line stays one line until here, where no value can add one: an NT
+  // interpreter's marker takes three, each with a label of its own.
+  if (rs.macro.star_used && rs.os.interpreter_is_nt()) {
+    rs.run.batch_stream->write(error_marker_lines(rs, STAR_WORD, rs.macro.star_level) + "\n");
+    return;
+  }
   rs.run.batch_stream->write(text);
   if (rs.macro.force_redirect || (rs.flags.redirect_compile && !rs.macro.suppress_redirect))
     rs.run.batch_stream->write(" >>.\\TRELK.OUT");
@@ -127,7 +134,8 @@ void evaluate_star_macro(RunState& rs) {
     report_macro_error(rs, "Macro error.  ERRORLEVEL number out of range.");
     return;
   }
-  rs.macro.value = std::string(STAR_PREFIX) + std::to_string(n) + " " + std::string(error_marker_command(rs));
+  rs.macro.value = dos_error_marker_line(STAR_WORD, n);
+  rs.macro.star_level = n;
   rs.macro.suppress_redirect = true;
   rs.macro.force_redirect = false;
   rs.macro.star_used = true;
