@@ -12,6 +12,21 @@
 
 namespace platform::host_paths {
 
+namespace {
+
+// What an lstat says of a name: a link's kind is learnt only when it is followed.
+Entry entry_of(const struct stat& st) {
+  Entry entry;
+  entry.link = S_ISLNK(st.st_mode);
+  entry.kind = entry.link            ? Kind::unknown
+               : S_ISREG(st.st_mode) ? Kind::file
+               : S_ISDIR(st.st_mode) ? Kind::directory
+                                     : Kind::other;
+  return entry;
+}
+
+}  // namespace
+
 Listing& ListingCache::read_listing(Listings::Map::iterator it, const std::string& dir) {
   if (it == listings_.end()) it = listings_.add(dir);
   Listing& l = it->second;
@@ -228,12 +243,7 @@ void ListingCache::Change::look_again(Listing& l, const std::string& name) {
     l.entries.erase(name, settled_);
     return;
   }
-  Entry entry;
-  entry.link = S_ISLNK(st.st_mode);
-  entry.kind = entry.link            ? Kind::unknown
-               : S_ISREG(st.st_mode) ? Kind::file
-               : S_ISDIR(st.st_mode) ? Kind::directory
-                                     : Kind::other;
+  Entry entry = entry_of(st);
   if (slot == nullptr) {
     l.entries.insert(name, entry, settled_);
   } else if (slot->first == name) {
@@ -289,12 +299,7 @@ Slot* ListingCache::stat_exact(Listing& l, std::string_view name) {
   std::string exact(name);
   struct stat st;
   if (!l.stat_entry(exact, st, AT_SYMLINK_NOFOLLOW)) return nullptr;
-  Entry entry;
-  entry.link = S_ISLNK(st.st_mode);
-  entry.kind = entry.link            ? Kind::unknown
-               : S_ISREG(st.st_mode) ? Kind::file
-               : S_ISDIR(st.st_mode) ? Kind::directory
-                                     : Kind::other;
+  Entry entry = entry_of(st);
   entry.kind_generation = generation_.value();
   if (entry.kind == Kind::file) {
     // The stat is the stamp too.

@@ -84,6 +84,19 @@ static inline char* command_tail(void) {
 
 static inline char upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
 
+/* The decimal number at the start of a word (0 when there is none). */
+static inline int number(const char* s) {
+  int n = 0;
+  while (*s >= '0' && *s <= '9') n = n * 10 + (*s++ - '0');
+  return n;
+}
+
+/* Whether two words are the same, letter case aside. */
+static inline int same(const char* a, const char* b) {
+  while (*a && upper(*a) == upper(*b)) ++a, ++b;
+  return *a == 0 && *b == 0;
+}
+
 /* Cuts the next blank-separated word out of *text; 0 when none is left. */
 static inline char* next_word(char** text) {
   char* p = *text;

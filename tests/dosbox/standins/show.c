@@ -26,17 +26,6 @@
    and ends with exit code 0 when the words run out. */
 #include "dos.h"
 
-static int number(const char* s) {
-  int n = 0;
-  while (*s >= '0' && *s <= '9') n = n * 10 + (*s++ - '0');
-  return n;
-}
-
-static int same(const char* a, const char* b) {
-  while (*a && upper(*a) == upper(*b)) ++a, ++b;
-  return *a == 0 && *b == 0;
-}
-
 static void put_to(int handle, const char* s) {
   dos_write(handle, s, str_len(s));
   dos_write(handle, "\r\n", 2);

@@ -8,17 +8,6 @@
    and ends with exit code 0 when the words run out. */
 #include "dos.h"
 
-static int number(const char* s) {
-  int n = 0;
-  while (*s >= '0' && *s <= '9') n = n * 10 + (*s++ - '0');
-  return n;
-}
-
-static int same(const char* a, const char* b) {
-  while (*a && upper(*a) == upper(*b)) ++a, ++b;
-  return *a == 0 && *b == 0;
-}
-
 /* The program's copy of the environment ("NAME=value" texts, an empty one
    last), from the segment whose number is at PSP:2Ch. */
 static char environment[32768];
