@@ -12,6 +12,7 @@
 
 #include "platform/DosPath.h"
 #include "platform/OwnFileNames.h"
+#include "platform/windows/NameLinks.h"
 #include "platform/windows/WideNames.h"
 
 namespace platform {
@@ -55,17 +56,26 @@ bool write_host_fd(int fd, std::string_view bytes) {
 
 namespace {
 
-// What stands under a name: nothing, a file, a link (a symbolic link or
-// another reparse point to a file), or something else (a directory, a
-// directory link, a device).
+// What stands under a name: nothing, a file, a link (a symbolic link or a
+// junction, to a file or a directory, or another reparse point of a file),
+// or something else (a directory, a device).
 enum class Standing { none, file, link, other };
 
 Standing standing(const std::string& host_path) {
   DWORD a = ::GetFileAttributesW(windows::file_name(host_path).c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return Standing::none;
+  if ((a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && windows::link_at(host_path) != windows::LinkKind::none)
+    return Standing::link;
   if ((a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return Standing::other;
   if ((a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Standing::link;
   return Standing::file;
+}
+
+// Removes a link (or another reparse point of a file) under a name, never
+// what a link names.
+bool remove_link_entry(const std::string& host_path) {
+  if (windows::link_at(host_path) == windows::LinkKind::directory) return windows::remove_link_at(host_path);
+  return ::DeleteFileW(windows::file_name(host_path).c_str()) != 0;
 }
 
 // A C runtime descriptor for a handle opened for writing; -1 (the handle
@@ -94,19 +104,17 @@ HANDLE open_for_append(const std::string& host_path, bool own_name) {
 // The handles made here have no security attributes, so programs started
 // meanwhile do not inherit them; Windows has no mode bits to give.
 int create_fresh_host_file(const std::string& host_path, unsigned) {
-  switch (standing(host_path)) {
-    case Standing::other:
-      errno = EEXIST;
-      return -1;
-    case Standing::file:
-    case Standing::link:
-      if (!::DeleteFileW(windows::file_name(host_path).c_str())) {
-        errno = EACCES;
-        return -1;
-      }
-      break;
-    case Standing::none:
-      break;
+  const Standing now = standing(host_path);
+  if (now == Standing::other) {
+    errno = EEXIST;
+    return -1;
+  }
+  const bool removed = now == Standing::none ||
+                       (now == Standing::file ? ::DeleteFileW(windows::file_name(host_path).c_str()) != 0
+                                              : remove_link_entry(host_path));
+  if (!removed) {
+    errno = EACCES;
+    return -1;
   }
   // CREATE_NEW: should anything take the name in between, this fails rather
   // than writing into what the other put there.

@@ -17,14 +17,16 @@
 #include <unordered_map>
 
 #include "platform/DosPath.h"
+#include "platform/windows/NameLinks.h"
 #include "platform/windows/WideNames.h"
 
 namespace platform {
 
 namespace {
 
-// What a directory entry is.
-enum class Kind { file, directory };
+// What a directory entry is; a link is what it names, and one whose target
+// is gone is neither file nor directory.
+enum class Kind { file, directory, other };
 
 // One entry of a cached listing: the name as stored on disk, its kind, and
 // its stamp once known (the listing gives it; a write makes it stale).
@@ -146,16 +148,50 @@ bool cut_trailing_separators(std::string& path) {
   return had;
 }
 
+// An entry of this name, these attributes and this last-write time, as a
+// listing gives them. A link (the listing describes the link itself) is
+// taken as what it names, as a lookup through it finds it: the stamp of a
+// source reached by a link is its target's.
+Entry entry_of(const std::string& path, DWORD attributes, DWORD reparse_tag, const FILETIME& written) {
+  Entry e;
+  e.name = host_name(path);
+  e.stamp_known = true;
+  if (windows::link_kind(attributes, reparse_tag) != windows::LinkKind::none) {
+    HANDLE target = ::CreateFileW(windows::file_name(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool there = target != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(target, &info);
+    if (target != INVALID_HANDLE_VALUE) ::CloseHandle(target);
+    if (!there) {
+      e.kind = Kind::other;
+      return e;
+    }
+    attributes = info.dwFileAttributes;
+    e.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::directory : Kind::file;
+    if (e.kind == Kind::file) e.stamp = stamp_of(info.ftLastWriteTime);
+    return e;
+  }
+  e.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::directory : Kind::file;
+  if (e.kind == Kind::file) e.stamp = stamp_of(written);
+  return e;
+}
+
 // The entry of a host path as the disk has it now; none when it is absent.
 std::optional<Entry> read_entry(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(windows::file_name(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-  Entry e;
-  e.name = host_name(path);
-  e.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::directory : Kind::file;
-  if (e.kind == Kind::file) e.stamp = stamp_of(data.ftLastWriteTime);
-  e.stamp_known = true;
-  return e;
+  // Only a reparse point needs its tag, which these attributes lack.
+  DWORD tag = 0;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW(windows::file_name(path).c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      tag = found.dwReserved0;
+      ::FindClose(find);
+    }
+  }
+  return entry_of(path, data.dwFileAttributes, tag, data.ftLastWriteTime);
 }
 
 }  // namespace
@@ -192,11 +228,7 @@ struct HostPaths::Cache {
     do {
       std::string name = windows::host_from_wide(data.cFileName);
       if (name == "." || name == "..") continue;
-      Entry e;
-      e.name = name;
-      e.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::directory : Kind::file;
-      if (e.kind == Kind::file) e.stamp = stamp_of(data.ftLastWriteTime);
-      e.stamp_known = true;
+      Entry e = entry_of(join_host(dir, name), data.dwFileAttributes, data.dwReserved0, data.ftLastWriteTime);
       l.entries.emplace(dos_upper(name), std::move(e));
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);

@@ -5,8 +5,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/DosPath.h"
@@ -14,9 +16,12 @@
 #include "platform/host/HostFile.h"
 #include "platform/host/HostPaths.h"
 #include "platform/InterpreterKind.h"
+#include "platform/OwnFileNames.h"
 #include "platform/host/InterruptSignal.h"
 #include "platform/tasks/ThreadTaskPool.h"
 #include "platform/batch/ProgramSearch.h"
+#include "platform/windows/NameLinks.h"
+#include "platform/windows/SystemMessage.h"
 #include "platform/windows/WideNames.h"
 #include "platform/windows/WindowsProcess.h"
 
@@ -24,8 +29,8 @@ namespace platform {
 
 namespace {
 
-// A file opened for writing; remembers any failed write so that close() can
-// report lost data instead of pretending success.
+// A file opened for writing; remembers any failed write, and why, so that
+// close() can report lost data instead of pretending success.
 class HostWriter : public TextWriter {
  public:
   HostWriter(HostPaths& paths, std::string host_path, std::FILE* file)
@@ -34,24 +39,41 @@ class HostWriter : public TextWriter {
 
   bool close() override {
     if (file_ == nullptr) return ok_;
-    if (std::fflush(file_) != 0 || std::ferror(file_)) ok_ = false;
-    if (std::fclose(file_) != 0) ok_ = false;
+    clear_error();
+    if (std::fflush(file_) != 0 || std::ferror(file_)) fail();
+    clear_error();
+    if (std::fclose(file_) != 0) fail();
     file_ = nullptr;
     paths_.note_written(host_path_);
     return ok_;
   }
+  std::string failure_reason() const override { return reason_; }
 
  protected:
   void write_raw(std::string_view bytes) override {
     if (file_ == nullptr || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+    clear_error();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail();
   }
 
  private:
+  // The runtime sets its error numbers on failure only: cleared before each
+  // call, they then tell of that call alone.
+  static void clear_error() {
+    errno = 0;
+    _doserrno = 0;
+  }
+  // Notes the first failure and its reason.
+  void fail() {
+    if (ok_) reason_ = windows::runtime_failure_reason();
+    ok_ = false;
+  }
+
   HostPaths& paths_;
   std::string host_path_;
   std::FILE* file_;
   bool ok_ = true;
+  std::string reason_;
 };
 
 // The directory lock: a named mutex for the current directory's full path.
@@ -136,21 +158,29 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
 // NTFS keeps its directory entries in its own journal: nothing to do here.
 void HostPlatform::sync_current_directory() {}
 
-// Links are rare on Windows drives and need rights to make: none is told apart here.
 bool HostPlatform::is_link(std::string_view dos_path) {
-  (void)dos_path;
-  return false;
+  auto host = paths_->resolve_for_create(dos_path);
+  return host && windows::link_at(*host) != windows::LinkKind::none;
 }
 
 bool HostPlatform::remove_link(std::string_view dos_path) {
-  (void)dos_path;
-  return false;
+  auto host = paths_->resolve_for_create(dos_path);
+  if (!host || !windows::remove_link_at(*host)) return false;
+  paths_->note_removed(*host);
+  return true;
 }
 
 bool HostPlatform::remove(std::string_view dos_path) {
-  auto host = paths_->resolve_file(dos_path);
-  if (!host) return false;
-  if (!::DeleteFileW(windows::file_name(*host).c_str())) return false;
+  if (auto host = paths_->resolve_file(dos_path)) {
+    if (!::DeleteFileW(windows::file_name(*host).c_str())) return false;
+    paths_->note_removed(*host);
+    return true;
+  }
+  // A link of a file whose target is gone is no file to be found, yet under
+  // one of TRELK's own names it must not stay to be written through.
+  if (!is_own_file_name(dos_path)) return false;
+  auto host = paths_->resolve_for_create(dos_path);
+  if (!host || windows::link_at(*host) != windows::LinkKind::file || !windows::remove_link_at(*host)) return false;
   paths_->note_removed(*host);
   return true;
 }

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/FileStamp.h"
@@ -23,6 +24,7 @@
 #include "platform/host/HostPlatform.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SymbolicLink.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -42,6 +44,9 @@ class Subject {
                         int minute, int second) = 0;
   // Makes a directory, past the platform.
   virtual void put_directory(const std::string& name) = 0;
+  // Makes a symbolic link of a file under a name, past the platform, naming
+  // target (which need not exist). Empty once made; else why this platform made none.
+  virtual std::string put_link(const std::string& name, const std::string& target) = 0;
   // A file's bytes as stored, or none.
   virtual std::optional<std::string> stored(const std::string& name) = 0;
   // The names in the current directory, upper-cased.
@@ -64,6 +69,7 @@ class MemorySubject : public Subject {
     os_.add_file(name, bytes, make_stamp(year, month, day, hour, minute, second));
   }
   void put_directory(const std::string& name) override { os_.add_directory(name); }
+  std::string put_link(const std::string&, const std::string&) override { return "the in-memory disk holds no links"; }
   std::optional<std::string> stored(const std::string& name) override {
     const auto* f = os_.file(name);
     return f ? std::optional<std::string>(f->contents) : std::nullopt;
@@ -95,6 +101,9 @@ class HostSubject : public Subject {
     ASSERT_TRUE(testsupport::set_local_mtime(dir_.at(name), year, month, day, hour, minute, second));
   }
   void put_directory(const std::string& name) override { std::filesystem::create_directories(dir_.at(name)); }
+  std::string put_link(const std::string& name, const std::string& target) override {
+    return testsupport::make_file_symlink(dir_.at(name), dir_.at(target));
+  }
   std::optional<std::string> stored(const std::string& name) override { return testsupport::read_file(dir_.at(name)); }
   std::set<std::string> names_here() override {
     std::set<std::string> out;
@@ -313,6 +322,65 @@ TEST_P(PlatformContract, RemoveTakesNormalFilesOnly) {
   EXPECT_FALSE(os().find_first("A.OBJ"));
   EXPECT_FALSE(os().remove("A.OBJ"));  // already gone
   EXPECT_EQ(subject->names_here(), (std::set<std::string>{"SUB"}));
+}
+
+// ---- links
+
+TEST_P(PlatformContract, NoOtherEntryIsTakenForALink) {
+  subject->put_directory("DIR.CLP");
+  subject->put_file("PLAIN.CLP", "mine", 2003, 3, 3, 3, 3, 2);
+  for (const char* name : {"PLAIN.CLP", "plain.clp", "DIR.CLP", "NONE.CLP", "NONE\\X.CLP"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(os().is_link(name));
+    EXPECT_FALSE(os().remove_link(name));
+  }
+  EXPECT_EQ(text_of("PLAIN.CLP"), "mine");
+  EXPECT_EQ(subject->names_here(), (std::set<std::string>{"DIR.CLP", "PLAIN.CLP"}));
+}
+
+// A link holds nothing of its own: a live one is found as what it names, a
+// dangling one not at all, and either is told apart and removed without
+// touching, or making, what it names.
+TEST_P(PlatformContract, ALinkIsToldApartAndRemovedNeverWhatItNames) {
+  subject->put_directory("OUT");
+  subject->put_file("OUT/T.TXT", "target", 2003, 3, 3, 3, 3, 2);
+  for (const auto& [name, target] : {std::pair{"LIVE.CLP", "OUT/T.TXT"}, std::pair{"DANG.CLP", "OUT/NONE.TXT"}})
+    if (const std::string why = subject->put_link(name, target); !why.empty()) GTEST_SKIP() << "no link to test: " << why;
+  struct Case {
+    const char* name;
+    bool live;
+  } cases[] = {{"LIVE.CLP", true}, {"dang.clp", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(os().is_link(c.name));
+    EXPECT_EQ(os().find_first(c.name), c.live ? std::optional<FileStamp>(make_stamp(2003, 3, 3, 3, 3, 2)) : std::nullopt);
+    EXPECT_EQ(text_of(c.name), c.live ? std::optional<std::string>("target") : std::nullopt);
+    EXPECT_TRUE(os().remove_link(c.name));
+    EXPECT_FALSE(os().is_link(c.name));
+    EXPECT_FALSE(os().find_first(c.name));
+    EXPECT_FALSE(os().remove_link(c.name));  // already gone
+  }
+  EXPECT_EQ(subject->names_here(), (std::set<std::string>{"OUT"}));
+  EXPECT_EQ(subject->stored("OUT/T.TXT"), "target");
+  EXPECT_FALSE(subject->stored("OUT/NONE.TXT"));
+}
+
+// What the run writes under its own names is made afresh in a link's place,
+// never written through it.
+TEST_P(PlatformContract, CreateReplacesALinkAndNeverWritesThroughIt) {
+  subject->put_directory("OUT");
+  subject->put_file("OUT/T.TXT", "target", 2003, 3, 3, 3, 3, 2);
+  for (const auto& [name, target] :
+       {std::pair{"TRELKPER.BAT", "OUT/T.TXT"}, std::pair{"TRELKPER.LNK", "OUT/MADE.TXT"}})
+    if (const std::string why = subject->put_link(name, target); !why.empty()) GTEST_SKIP() << "no link to test: " << why;
+  write("TRELKPER.BAT", "batch\n");
+  write("TRELKPER.LNK", "link\n");
+  EXPECT_EQ(subject->stored("OUT/T.TXT"), "target");
+  EXPECT_FALSE(subject->stored("OUT/MADE.TXT"));
+  EXPECT_FALSE(os().is_link("TRELKPER.BAT"));
+  EXPECT_FALSE(os().is_link("TRELKPER.LNK"));
+  EXPECT_EQ(subject->stored("TRELKPER.BAT"), "batch\r\n");
+  EXPECT_EQ(subject->stored("TRELKPER.LNK"), "link\r\n");
 }
 
 // ---- a failed write

@@ -206,6 +206,57 @@ expect "Ctrl-C: the next run compiles the interrupted source again" \
 expect "Ctrl-C: and links what it compiled, not the half object" grep -q "OBJECT SLOW" "$i/HELLO.EXE"
 expect "Ctrl-C: and leaves no journal" test ! -e "$i/TRELK.JNL"
 
+# --- A first link that fails under cmd.exe ------------------------------------
+# cmd.exe answers 0 whatever the linker did: on a clean build the only sign
+# of a failed link is the program file that is not there.
+l=$scratch/linkfails
+mkdir -p "$l/OBJ"
+crlf 'LINKER LINK @$F$' 'OUTPUT HELLO' 'OBJDIR OBJ' 'FILE MAIN' 'OBJECT OLD' >"$l/PROJ.TKL"
+crlf 'PROCEDURE Main' >"$l/MAIN.PRG"
+crlf 'BROKEN' >"$l/OLD.OBJ"
+run_in "$l" trelk.exe PROJ
+out=$(text "$l")
+expect "first link that fails: the source compiled" test -f "$l/OBJ/MAIN.OBJ"
+expect "first link that fails: exit status 2" test "$status" -eq 2
+expect "first link that fails: and that is said" contains "$out" "The link failed: HELLO.EXE was not made."
+expect "first link that fails: temporaries removed" no_temporaries "$l"
+
+# --- Write errors and the system's reason ---------------------------------------
+# A file-size limit too small for the files TRELK and TRELKCON write: Windows
+# knows no signal for it, so a write past it is a write error, as on a full
+# disk. The line after the program's own message is the system's reason.
+# The wineserver runs before the limit, so that none is started under it.
+reason_after() { awk -v m="$2" 'found { print; exit } index($0, m) { found = 1 }' <<<"$1"; }
+limited_in() {
+  local dir=$1
+  shift
+  wineserver -p 30 2>/dev/null || true
+  status=0
+  (cd "$dir" && trap '' XFSZ && ulimit -f 4 && wine "$@" </dev/null >.out 2>.err) || status=$?
+}
+f=$scratch/limit
+mkdir -p "$f/OBJ"
+list=S01
+crlf 's' >"$f/S01.PRG"
+for n in $(seq -w 2 60); do list="$list,S$n"; crlf 's' >"$f/S$n.PRG"; done
+crlf 'LINKER LINK @$F$' 'OBJDIR OBJ' "FILE $list" >"$f/PROJ.TKL"
+limited_in "$f" "$build/trelk.exe" PROJ
+out=$(text "$f")
+expect "write error: exit status 1" test "$status" -eq 1
+expect "write error: said" contains "$out" "[TRELK] Internal error: Unable to write temporary file TRELKPER.BAT"
+why=$(reason_after "$out" "Unable to write temporary file TRELKPER.BAT")
+expect "write error: the system's reason on the next line ($why)" grep -Eq '^\[TRELK\] [^ ].' <<<"$why"
+expect "write error: temporaries removed" no_temporaries "$f"
+for n in $(seq 1 400); do crlf "FILE module$n"; done >"$f/big.tkl"
+limited_in "$f" "$build/trelkcon.exe" big
+out=$(text "$f")
+expect "TRELKCON write error: exit status 1" test "$status" -eq 1
+expect "TRELKCON write error: said" contains "$out" "Unable to write temporary conversion file: BIG.TK\$."
+why=$(reason_after "$out" "Unable to write temporary conversion file")
+expect "TRELKCON write error: the system's reason on the next line ($why)" grep -Eq '^[^ ].' <<<"$why"
+expect "TRELKCON write error: the incomplete file removed, the original kept" \
+  test ! -e "$f/BIG.TK\$" -a "$(wc -l <"$f/big.tkl")" -eq 400
+
 # --- TRELKCON ---------------------------------------------------------------
 c=$scratch/trelkcon
 mkdir -p "$c"
