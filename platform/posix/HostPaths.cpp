@@ -148,21 +148,29 @@ void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool)
     else
       full.push_back(l);
   }
-  change.read_unread(full, pool);
+  // The listings read in full are read on the pool while this thread puts
+  // the probes into the partial ones and queues the stamps of all the
+  // others; only then are their own stamps queued.
+  ListingCache::Change::Reading reading = change.start_reading(full, pool);
   for (auto& [l, wanted] : probes) change.add_probes(*l, wanted);
-
-  for (std::size_t b = 0; b < batches.size(); ++b) {
-    for (Listing* dir : places[b]) {
-      if (!dir->ok) continue;
-      for (std::string_view file : names[b]) {
-        // A partial listing's names are queued as they stand: finding one
-        // would read the listing in full.
-        Slot* slot = dir->partial ? (first_spelling(file) ? dir->entries.find(file) : nullptr)
-                                  : cache_->listings.find(*dir, file);
-        if (slot != nullptr) change.queue_stamp(*dir, *slot);
+  auto queue_names = [&](bool of_those_read) {
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      for (Listing* dir : places[b]) {
+        // Told apart by address: a listing being read is not to be looked at.
+        if ((std::find(full.begin(), full.end(), dir) != full.end()) != of_those_read || !dir->ok) continue;
+        for (std::string_view file : names[b]) {
+          // A partial listing's names are queued as they stand: finding one
+          // would read the listing in full.
+          Slot* slot = dir->partial ? (first_spelling(file) ? dir->entries.find(file) : nullptr)
+                                    : cache_->listings.find(*dir, file);
+          if (slot != nullptr) change.queue_stamp(*dir, *slot);
+        }
       }
     }
-  }
+  };
+  queue_names(false);
+  change.finish_reading(reading);
+  queue_names(true);
   std::move(change).start_prefetch(pool);
 }
 

@@ -259,11 +259,28 @@ void ListingCache::Change::look_again(Listing& l, const std::string& name) {
   }
 }
 
-void ListingCache::Change::read_unread(const std::vector<Listing*>& unread, TaskPool& pool) {
+ListingCache::Change::Reading::~Reading() {
+  if (pool_ == nullptr) return;
+  try {
+    pool_->finish();
+  } catch (...) {
+    // Already unwinding from a failure of this thread's own: that one is told.
+  }
+}
+
+ListingCache::Change::Reading ListingCache::Change::start_reading(const std::vector<Listing*>& unread,
+                                                                  TaskPool& pool) {
   for (Listing* l : unread) c_.close_handle(*l, settled_);
   DirectoryWatch* watch = c_.watching_ ? &c_.watch_ : nullptr;
-  pool.run(unread.size(), [&unread, watch](std::size_t i) { unread[i]->read(watch); }, 1);
-  for (Listing* l : unread) c_.finish_reading(*l);
+  pool.start(unread.size(), [&unread, watch](std::size_t i) { unread[i]->read(watch); }, 1);
+  return Reading(pool, unread);
+}
+
+void ListingCache::Change::finish_reading(Reading& reading) {
+  TaskPool* pool = std::exchange(reading.pool_, nullptr);
+  if (pool == nullptr) return;
+  pool->finish();
+  for (Listing* l : reading.unread_) c_.finish_reading(*l);
 }
 
 bool ListingCache::Change::open_partial(Listing& l, std::string_view first) {

@@ -266,8 +266,26 @@ class ListingCache::Change {
   // Drops every cached listing and stamp.
   void forget_all();
 
-  // Reads the unread listings all at once on the pool.
-  void read_unread(const std::vector<Listing*>& unread, TaskPool& pool);
+  // Listings being read on a pool's threads: finish_reading() waits for
+  // them, or, should it not be reached, the Reading's end does.
+  class Reading {
+   public:
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    ~Reading();
+
+   private:
+    friend class Change;
+    Reading(TaskPool& pool, const std::vector<Listing*>& unread) : pool_(&pool), unread_(unread) {}
+    TaskPool* pool_;  // null once waited for
+    const std::vector<Listing*>& unread_;
+  };
+  // Starts reading the unread listings all at once on the pool (which, like
+  // the list, must outlive the Reading). Until finish_reading(), this thread
+  // may change only other listings: nothing of these is to be touched.
+  [[nodiscard]] Reading start_reading(const std::vector<Listing*>& unread, TaskPool& pool);
+  // Waits for the listings being read and files them in the cache.
+  void finish_reading(Reading& reading);
   // Opens an unread listing partially when `first` (a name that comes first
   // among its spellings) is a plain file in it, and answers whether it did;
   // else it is left for reading in full.
