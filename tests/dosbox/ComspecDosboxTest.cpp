@@ -50,13 +50,16 @@ class ComspecDosbox : public ::testing::Test {
 
   std::string work() const { return top.at("work"); }
 
-  // Assembles the DOS stand-in NAME.COM that ends with the exit code.
-  void stand_in(const std::string& name, int exit_code) {
+  // Assembles the DOS stand-in NAME.COM that ends with the exit code and,
+  // when made is given, makes that file (a linker whose link worked).
+  void stand_in(const std::string& name, int exit_code, const std::string& made = "") {
     std::string source = read_file(std::string(TRELK_SOURCE_DIR) + "/tests/dosbox/standin.s").value_or("");
     ASSERT_FALSE(source.empty());
     std::string base = top.at("asm-" + name);
-    write_file(base + ".s", ".set EXIT_CODE, " + std::to_string(exit_code) + "\n.macro PROGRAM_NAME\n.ascii \"" +
-                                name + "\"\n.endm\n" + source);
+    std::string preamble = ".set EXIT_CODE, " + std::to_string(exit_code) + "\n.macro PROGRAM_NAME\n.ascii \"" +
+                           name + "\"\n.endm\n";
+    if (!made.empty()) preamble += ".set MADE_NAME_GIVEN, 1\n.macro MADE_NAME\n.asciz \"" + made + "\"\n.endm\n";
+    write_file(base + ".s", preamble + source);
     std::string command = "as --32 -o '" + base + ".o' '" + base + ".s' && ld -m elf_i386 -Ttext 0x100 -o '" +
                           base + ".elf' '" + base + ".o' && objcopy -O binary '" + base + ".elf' '" + work() +
                           "/" + name + ".COM'";
@@ -85,10 +88,38 @@ TEST_F(ComspecDosbox, FailedCompileUnderDosboxIsExitStatusTwo) {
 
 TEST_F(ComspecDosbox, SucceededCompileUnderDosboxIsExitStatusZero) {
   stand_in("CLIPPER", 0);
-  stand_in("PLINK86", 0);
+  stand_in("PLINK86", 0, "MAIN.EXE");
   const trelk_test::ProgramResult r = run({"proj"});
   EXPECT_EQ(r.status, 0) << r.out << r.err << read_file(top.at("dosbox.log")).value_or("");
   EXPECT_EQ(read_file(work() + "/RAN.LOG").value_or(""), "CLIPPER MAIN -m\r\nPLINK86 @TRELKPER.LNK\r\n");
+  EXPECT_EQ(r.out.find("The link failed"), std::string::npos) << r.out;
+}
+
+// DOSBox's COMMAND.COM answers 0 after a linker that failed as well: a first
+// link that made no program shows by the program file that is not there. A
+// linker told to make a tiny program makes MAIN.COM, which is as good.
+TEST_F(ComspecDosbox, FirstLinkThatMadeNoProgramIsExitStatusTwo) {
+  const struct {
+    const char* made;  // what the linker made, or empty for nothing
+    int status;
+    const char* said;  // on the console, or null for no word of the link
+  } cases[] = {
+      {"", 2, "[TRELK] The link failed: MAIN.EXE was not made.\n"},
+      {"MAIN.COM", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"RAN.LOG", "MAIN.OBJ", "MAIN.EXE", "MAIN.COM"}) fs::remove(work() + "/" + name);
+    stand_in("CLIPPER", 0);
+    stand_in("PLINK86", 0, c.made);
+    const trelk_test::ProgramResult r = run({"proj"});
+    EXPECT_EQ(r.status, c.status) << "made " << c.made << "\n"
+                                  << r.out << r.err << read_file(top.at("dosbox.log")).value_or("");
+    EXPECT_EQ(read_file(work() + "/RAN.LOG").value_or(""), "CLIPPER MAIN -m\r\nPLINK86 @TRELKPER.LNK\r\n");
+    if (c.said)
+      EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    else
+      EXPECT_EQ(r.out.find("The link failed"), std::string::npos) << r.out;
+  }
 }
 
 // A COMSPEC named CMD.EXE is taken for an NT interpreter, and the marker

@@ -60,6 +60,7 @@ struct Scenario {
   std::vector<StandIn> stand_ins;
   std::vector<std::string> must_run;  // the stand-ins that must have run, in order
   bool marker_raised;                 // a step failed and raised the error marker
+  std::string program = "MAIN.EXE";   // the program file the link file names
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -75,15 +76,15 @@ const Scenario SCENARIOS[] = {
     {"CompileFailsWithLevel3", "OBJDIR OBJ\nFILE MAIN,UTIL\n", {}, TWO_SOURCES,
      {{"CLIPPER", 3}, {"PLINK86", 0}}, {"CLIPPER", "CLIPPER"}, true},
     {"RuleWithStarLevelNotReached", "EXT .ASM\nDOS MASM $FN$;\nDOS $*3$\nENDEXT\nFILE PROG.ASM\n", {},
-     {{"PROG.ASM", "nop\r\n", 2020}}, {{"MASM", 2}, {"PLINK86", 0}}, {"MASM", "PLINK86"}, false},
+     {{"PROG.ASM", "nop\r\n", 2020}}, {{"MASM", 2}, {"PLINK86", 0}}, {"MASM", "PLINK86"}, false, "PROG.EXE"},
     {"RuleWithStarLevelReached", "EXT .ASM\nDOS MASM $FN$;\nDOS $*3$\nENDEXT\nFILE PROG.ASM\n", {},
-     {{"PROG.ASM", "nop\r\n", 2020}}, {{"MASM", 3}, {"PLINK86", 0}}, {"MASM"}, true},
+     {{"PROG.ASM", "nop\r\n", 2020}}, {{"MASM", 3}, {"PLINK86", 0}}, {"MASM"}, true, "PROG.EXE"},
     {"BlockRecompiledForANewerInclude", "{FILE PROG.ASM\nINC DEFS.INC\nDOS MASM $F$\nDOS $*$\n}\n", {},
      {{"PROG.ASM", "nop\r\n", 2018}, {"DEFS.INC", "x equ 1\r\n", 2020}, {"PROG.OBJ", "old", 2019}},
-     {{"MASM", 1}, {"PLINK86", 0}}, {"MASM"}, true},
+     {{"MASM", 1}, {"PLINK86", 0}}, {"MASM"}, true, "PROG.EXE"},
     {"ClpWithCopyLines", "CLP APP\nFILE MAIN\nFILE SUB\\UTIL\nENDCLP\n", {},
      {{"MAIN.PRG", "? 'main'\r\n", 2020}, {"SUB/UTIL.PRG", "? 'util'\r\n", 2020}},
-     {{"CLIPPER", 0}, {"PLINK86", 0}}, {"CLIPPER", "PLINK86"}, false},
+     {{"CLIPPER", 0}, {"PLINK86", 0}}, {"CLIPPER", "PLINK86"}, false, "APP.EXE"},
     {"SyntaxCheckOnly", "FILE MAIN\n", {"/S"}, {{"MAIN.PRG", "? 1\r\n", 2020}},
      {{"CLIPPER", 1}, {"PLINK86", 0}}, {"CLIPPER"}, false},
     {"NoLinkAndAFailedCompile", "FILE MAIN\n", {"/K-"}, {{"MAIN.PRG", "? 1\r\n", 2020}},
@@ -152,7 +153,8 @@ class DosboxDifferential : public ::testing::TestWithParam<Scenario> {
 
   // Runs TRELK with /!Z in gen/; the command interpreter it starts is a
   // script that copies the directory as it stands to plan/ and exits, so
-  // plan/ holds exactly what a command interpreter would find.
+  // plan/ holds exactly what a command interpreter would find. It then
+  // writes the program file in gen/, standing for a link that worked.
   void plan(const Scenario& s) {
     std::string gen = top.at("gen");
     fs::create_directories(gen);
@@ -162,7 +164,7 @@ class DosboxDifferential : public ::testing::TestWithParam<Scenario> {
       ASSERT_TRUE(testsupport::set_local_mtime(top.at("gen/" + f.name), f.year, 6, 1, 12, 0, 0));
     }
     std::string snap = top.at("snap.sh");
-    write_file(snap, "#!/bin/sh\ncp -a . '" + top.at("plan") + "'\n");
+    write_file(snap, "#!/bin/sh\ncp -a . '" + top.at("plan") + "' && printf 'linked\\r\\n' > '" + s.program + "'\n");
     ASSERT_EQ(::chmod(snap.c_str(), 0755), 0);
     std::string command = "cd '" + gen + "' && COMSPEC='" + snap + "' '" + TRELK_EXE + "'";
     // Every argument quoted: a flag text must reach TRELK as written, not as a glob.

@@ -3,6 +3,9 @@
 # line to RAN.LOG, and exits with EXIT_CODE. The test puts a preamble in
 # front that sets EXIT_CODE and defines the macro PROGRAM_NAME (an .ascii
 # line); then: as --32, ld -m elf_i386 -Ttext 0x100, objcopy -O binary.
+# A linker's stand-in that stands for a link that worked also sets
+# MADE_NAME_GIVEN and defines the macro MADE_NAME (an .asciz line): it then
+# makes that file, empty.
         .code16
         .text
         .globl _start
@@ -49,6 +52,17 @@ opened:
         int     $0x21
         mov     $0x3e, %ah
         int     $0x21
+.ifdef MADE_NAME_GIVEN
+        # The file the linker makes: created (or emptied), then closed.
+        mov     $0x3c, %ah
+        xor     %cx, %cx
+        mov     $made_name, %dx
+        int     $0x21
+        jc      done
+        mov     %ax, %bx
+        mov     $0x3e, %ah
+        int     $0x21
+.endif
 done:
         mov     $0x4c, %ah
         mov     $EXIT_CODE, %al
@@ -56,6 +70,10 @@ done:
 
 log_name:
         .asciz  "RAN.LOG"
+.ifdef MADE_NAME_GIVEN
+made_name:
+        MADE_NAME
+.endif
 line_length:
         .word   0
 line:

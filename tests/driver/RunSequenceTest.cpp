@@ -278,6 +278,8 @@ TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
       {"exit code without a link step", {"PROJ", "/K-"}, true, 1, false, false, false, false, 0},
       {"comspec: built", {"PROJ"}, false, 0, false, false, true, true, 0},
       {"comspec: first link", {"PROJ"}, false, 0, false, false, false, true, 0},
+      {"comspec: first link failed", {"PROJ"}, false, 0, false, false, false, false, 2,
+       "[TRELK] The link failed: MAIN.EXE was not made.\n"},
       {"comspec: compile failed", {"PROJ"}, false, 0, true, false, false, false, 2},
       {"comspec: link failed, exit code", {"PROJ"}, false, 1, false, false, false, false, 2,
        "[TRELK] The link failed (exit status 1).\n"},
@@ -304,6 +306,66 @@ TEST(RunSequence, FailedBuildShowsInTheExitStatus) {
     EXPECT_EQ(run.run(c.args), c.status) << c.label;
     EXPECT_EQ(run.os.console, HEADER + c.said) << c.label;
   }
+}
+
+// Which program file a COMSPEC interpreter's link must have made, by what
+// the link file names: a response file's output field; a script's OUTPUT
+// line, else its first FILE entry (an OUTPUT read before the linker is known
+// never reaches the script); .EXE, .COM or the name as it stands. A name the
+// interpreter may see elsewhere (a drive TRELK cannot resolve; the root,
+// under an interpreter of COMMAND.COM's kind) is not judged.
+TEST(RunSequence, ComspecLinkIsJudgedByTheProgramTheLinkFileNames) {
+  struct Case {
+    const char* label;
+    std::string command_file;
+    Names written;  // what the link wrote
+    int status;
+    std::string said = "";
+    bool nt = false;
+  };
+  const std::string script = "LINKER PLINK86 @$F$\n";
+  const std::vector<Case> cases = {
+      {"script, first FILE entry", "FILE MAIN\n", {"MAIN.EXE"}, 0},
+      {"script, a tiny program", "FILE MAIN\n", {"MAIN.COM"}, 0},
+      {"script, nothing made", "FILE MAIN\n", {}, 2, "[TRELK] The link failed: MAIN.EXE was not made.\n"},
+      {"script, an object first", "OBJECT PART\nFILE MAIN\n", {"PART.EXE"}, 0},
+      {"script, an object first, nothing made", "OBJECT PART\nFILE MAIN\n", {}, 2,
+       "[TRELK] The link failed: PART.EXE was not made.\n"},
+      {"script, beside the object", "OBJDIR OBJ\nFILE MAIN\n", {"OBJ\\MAIN.EXE"}, 0},
+      {"script, here for an object elsewhere", "OBJDIR OBJ\nFILE MAIN\n", {"MAIN.EXE"}, 0},
+      {"script, OUTPUT", script + "OUTPUT APP\nFILE MAIN\n", {"APP.EXE"}, 0},
+      {"script, OUTPUT not made", script + "OUTPUT APP\nFILE MAIN\n", {"MAIN.EXE"}, 2,
+       "[TRELK] The link failed: APP.EXE was not made.\n"},
+      {"script, OUTPUT with an extension", script + "OUTPUT APP.OVL\nFILE MAIN\n", {"APP.OVL"}, 0},
+      {"OUTPUT before the linker is known", "OUTPUT APP\nFILE MAIN\n", {"MAIN.EXE"}, 0},
+      {"response file", "LINKER LINK\nOUTPUT APP\nFILE MAIN\n", {"APP.EXE"}, 0},
+      {"response file, nothing made", "LINKER LINK\nFILE MAIN\n", {}, 2,
+       "[TRELK] The link failed: MAIN.EXE was not made.\n"},
+      {"unresolved drive", "FILE MAIN\nOUTPUT X:\\BIN\\APP\n", {}, 0},
+      {"rooted, COMMAND.COM's kind", "FILE MAIN\nOUTPUT \\BIN\\APP\n", {}, 0},
+      {"rooted, cmd.exe's kind", "FILE MAIN\nOUTPUT \\BIN\\APP\n", {}, 2,
+       "[TRELK] The link failed: \\BIN\\APP.EXE was not made.\n", true},
+  };
+  for (const Case& c : cases) {
+    ProjectRun run(c.command_file);
+    run.os.add_file("PART.OBJ", "");
+    run.os.add_directory("OBJ");
+    run.os.builtin_interpreter = false;
+    run.os.nt_interpreter = c.nt;
+    run.os.interpreter_result = 0;
+    run.os.on_run = [&](platform::MemoryPlatform& p) {
+      for (const std::string& name : c.written) p.create(name)->write("linked");
+    };
+    EXPECT_EQ(run.run({"PROJ"}), c.status) << c.label;
+    EXPECT_EQ(run.os.console, HEADER + c.said) << c.label;
+  }
+  // A drive TRELK resolves is judged.
+  ProjectRun mapped("FILE MAIN\nOUTPUT X:\\BIN\\APP\n");
+  mapped.os.add_directory("X:\\");
+  mapped.os.builtin_interpreter = false;
+  mapped.os.interpreter_result = 0;
+  EXPECT_EQ(mapped.run({"PROJ"}), 2);
+  EXPECT_EQ(mapped.os.console, HEADER + "[TRELK] The link failed: X:\\BIN\\APP.EXE was not made.\n");
 }
 
 // A watch that cannot tell says so; a marker still there after the run counts.

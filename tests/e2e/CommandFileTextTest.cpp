@@ -37,6 +37,7 @@ TEST(CommandFileText, TrelkReadsTheUnendedLastLineAndSkipsAByteOrderMark) {
     s.write("EXTRA.OBJ", "");
     s.write("STRX.LIB", "");
     s.write("OBJ/.keep", "");
+    s.env["TRELK_LINK_WRITES"] = "MAIN.EXE";
     const auto r = s.run({"proj"});
     EXPECT_EQ(r.status, 0) << c.label << "\n" << r.out << r.err;
     EXPECT_EQ(r.out.find("PROJ.TKL("), std::string::npos) << c.label << "\n" << r.out;

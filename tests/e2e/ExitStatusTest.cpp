@@ -196,4 +196,63 @@ TEST(ExitStatus, AFailedLinkIsSaid) {
   }
 }
 
+// A first link that failed is seen under every interpreter: the built-in
+// one by the linker's exit code, a COMSPEC one (which answers 0 whatever its
+// programs did) by the program file that the link did not make, or did not
+// write again. The COMSPEC stand-ins run the batch file's compile and link
+// lines, as COMMAND.COM and cmd.exe would, and answer 0.
+TEST(ExitStatus, AFailedLinkIsSeenUnderEveryInterpreter) {
+  enum Interpreter { BUILT_IN, COMMAND_COM, CMD_EXE };
+  enum Outcome { FIRST_LINK_FAILS, LINK_WORKS, OLD_PROGRAM_KEPT };
+  const std::string runner =
+      "#!/bin/sh\n"
+      "tr -d '\\r' < TRELKPER.BAT | while read -r program argument rest; do\n"
+      "  case \"$program\" in comp) comp \"$argument\" > /dev/null ;; LNK) lnk \"$argument\" > /dev/null ;; esac\n"
+      "done\n"
+      "exit 0\n";
+  struct Case {
+    Interpreter interpreter;
+    Outcome outcome;
+    int status;
+    const char* said;  // the link's line on the console, or null for none
+  };
+  const std::vector<Case> cases = {
+      {BUILT_IN, FIRST_LINK_FAILS, 2, "[TRELK] The link failed (exit status 1).\n"},
+      {BUILT_IN, LINK_WORKS, 0, nullptr},
+      {BUILT_IN, OLD_PROGRAM_KEPT, 2, "[TRELK] The link failed (exit status 1).\n"},
+      {COMMAND_COM, FIRST_LINK_FAILS, 2, "[TRELK] The link failed: PROG.EXE was not made.\n"},
+      {COMMAND_COM, LINK_WORKS, 0, nullptr},
+      {COMMAND_COM, OLD_PROGRAM_KEPT, 2, "[TRELK] The link failed: PROG was not written again.\n"},
+      {CMD_EXE, FIRST_LINK_FAILS, 2, "[TRELK] The link failed: PROG.EXE was not made.\n"},
+      {CMD_EXE, LINK_WORKS, 0, nullptr},
+      {CMD_EXE, OLD_PROGRAM_KEPT, 2, "[TRELK] The link failed: PROG was not written again.\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string label =
+        std::string(c.interpreter == BUILT_IN ? "built-in" : c.interpreter == COMMAND_COM ? "COMMAND.COM" : "cmd.exe") +
+        (c.outcome == FIRST_LINK_FAILS ? ", first link fails" : c.outcome == LINK_WORKS ? ", link works" : ", old program kept");
+    Project p;
+    if (c.interpreter != BUILT_IN) {
+      const std::string name = c.interpreter == COMMAND_COM ? "comspec/COMMAND.COM" : "comspec/CMD.EXE";
+      p.write(name, runner);
+      trelk_e2e::fs::permissions(p.work / name, trelk_e2e::fs::perms::owner_all);
+      p.env["COMSPEC"] = (p.work / name).string();
+    }
+    if (c.outcome != LINK_WORKS) p.write("NOLINK", "");
+    if (c.outcome == OLD_PROGRAM_KEPT) {
+      p.write("PROG", "old\n");
+      p.set_age("PROG", 60);
+    }
+    const auto r = p.run({"proj"});
+    EXPECT_EQ(r.status, c.status) << label << "\n" << r.out << r.err;
+    // Every source was compiled, whoever ran the batch file.
+    for (const char* name : {"A", "F"}) EXPECT_TRUE(p.exists(std::string("OBJ/") + name + ".OBJ")) << label;
+    if (c.said)
+      EXPECT_NE(r.out.find(c.said), std::string::npos) << label << "\n" << r.out;
+    else
+      EXPECT_EQ(r.out.find("The link failed"), std::string::npos) << label << "\n" << r.out;
+    EXPECT_EQ(p.exists("PROG"), c.outcome != FIRST_LINK_FAILS) << label;
+  }
+}
+
 }  // namespace

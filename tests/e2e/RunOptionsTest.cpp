@@ -123,6 +123,7 @@ TEST(Explain, SaysWhyEachSourceIsCompiled) {
     std::vector<std::string> args;
     const char* command_file;  // null: the project's own
     std::string err;
+    const char* program = "A.EXE";  // what the link makes
   };
   const std::string head = "[TRELK] ";
   const std::vector<Case> cases = {
@@ -139,14 +140,16 @@ TEST(Explain, SaysWhyEachSourceIsCompiled) {
        head + "C.PRG is compiled: the include file DEFS.CH is newer than the object OBJ\\C.OBJ.\n"},
       {"a CLP group by its first member out of date", {"proj", "--explain"},
        "LINKER LNK @$F$\nOBJDIR OBJ\nCLP GRP\n{FILE C\nINC DEFS.CH\n}\nFILE A\nENDCLP\n",
-       head + "GRP.CLP is compiled: for its member C.PRG, the include file DEFS.CH is newer than the object OBJ\\GRP.OBJ.\n"},
-      {"nothing out of date", {"proj", "--explain"}, "LINKER LNK @$F$\nOBJDIR OBJ\nFILE C\n", ""},
+       head + "GRP.CLP is compiled: for its member C.PRG, the include file DEFS.CH is newer than the object OBJ\\GRP.OBJ.\n",
+       "GRP.EXE"},
+      {"nothing out of date", {"proj", "--explain"}, "LINKER LNK @$F$\nOBJDIR OBJ\nFILE C\n", "", "C.EXE"},
       {"without the option", {"proj"}, nullptr, ""},
   };
   for (const Case& c : cases) {
     DryProject p;
     set_age_of_include(p);
     if (c.command_file) p.write_text("PROJ.TKL", c.command_file);
+    p.env["TRELK_LINK_WRITES"] = c.program;
     const auto r = p.run(c.args);
     EXPECT_EQ(r.status, 0) << c.label << "\n" << r.out << r.err;
     EXPECT_EQ(r.err, c.err) << c.label;

@@ -128,6 +128,7 @@ TEST(Spine, BuildRunsTheBatchFileAndRemovesTheTemporaries) {
   s.write("TRELK.OUT", "from an earlier run");
   s.write("TRELKPER.CLP", "left by an earlier run");
   s.env["TRELK_KEEP_EXTRA"] = "TRELK.OUT TKDUMM.TK$ TRELKPER.TK$";
+  s.env["TRELK_LINK_WRITES"] = "MAIN.EXE";
   const auto r = s.run({"proj"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, HEADER);
@@ -138,16 +139,17 @@ TEST(Spine, BuildRunsTheBatchFileAndRemovesTheTemporaries) {
   EXPECT_EQ(s.kept("TKDUMM.TK$"), crlf("dummy file\n"));
   EXPECT_EQ(s.kept("TRELKPER.TK$"), crlf("FILE MAIN\n"));
   EXPECT_FALSE(s.kept("TRELK.OUT").has_value()) << "the old output must be gone before the batch file runs";
-  EXPECT_EQ(s.files(), (Names{"MAIN.OBJ", "MAIN.PRG", "PROJ.TKL"}));
+  EXPECT_EQ(s.files(), (Names{"MAIN.EXE", "MAIN.OBJ", "MAIN.PRG", "PROJ.TKL"}));
 }
 
 TEST(Spine, KeepFlagLeavesTheTemporariesForInspection) {
   Scratch s;
   out_of_date_project(s);
+  s.env["TRELK_LINK_WRITES"] = "MAIN.EXE";
   const auto r = s.run({"proj", "/!Z"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(s.interpreter_calls(), Names{"/c TRELKPER"});
-  EXPECT_EQ(s.files(), (Names{"MAIN.OBJ", "MAIN.PRG", "PROJ.TKL", "TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$"}));
+  EXPECT_EQ(s.files(), (Names{"MAIN.EXE", "MAIN.OBJ", "MAIN.PRG", "PROJ.TKL", "TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$"}));
   EXPECT_EQ(s.read("TRELKPER.BAT"), s.kept("TRELKPER.BAT"));
   EXPECT_EQ(s.read("TRELKPER.LNK"), s.kept("TRELKPER.LNK"));
 }
@@ -204,12 +206,14 @@ TEST(Spine, FortyThousandLinesBuild) {
   s.write_text("TRELK.TKL", text);
   s.write("PART.OBJ", "");
   s.write("MAIN.PRG", "");
+  // The script's first FILE entry names the program.
+  s.env["TRELK_LINK_WRITES"] = "PART.EXE";
   const auto r = s.run({"/C"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, HEADER);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(s.interpreter_calls(), Names{"/c TRELKPER"});
-  EXPECT_EQ(s.files(), (Names{"MAIN.PRG", "PART.OBJ", "TRELK.TKL"}));
+  EXPECT_EQ(s.files(), (Names{"MAIN.PRG", "PART.EXE", "PART.OBJ", "TRELK.TKL"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ TEST(Warnings, MisreadLinesAreSaidAndChangeNothing) {
     const char* label;
     const char* command_file;
     const char* warning;  // all of standard error, without the "[TRELK] Warning: PROJ.TKL" head
+    const char* program = "A.EXE";  // what the link makes
   };
   const std::vector<Case> cases = {
       {"tab after a control word", "OBJDIR\tOBJ\nFILE A\n",
@@ -43,8 +44,8 @@ TEST(Warnings, MisreadLinesAreSaidAndChangeNothing) {
       // No warning: what is meant is read so.
       {"CALL", "{FILE A\nDOS call prep.bat A\n}\n", ""},
       {"a BLINKER line", "LINKER BLINKER\nFILE A\nBLINKER INCREMENTAL OFF\n", ""},
-      {"linker words", "FILE A\nVERBOSE\nMAP A.MAP\nOUTPUT X\n", ""},
-      {"a tab within the arguments", "FILE A\nOUTPUT X\tY\n", ""},
+      {"linker words", "FILE A\nVERBOSE\nMAP A.MAP\nOUTPUT X\n", "", "X.EXE"},
+      {"a tab within the arguments", "FILE A\nOUTPUT X\tY\n", "", "X\tY.EXE"},
       {"a tab in a linker word", "FILE A\nVER\tBOSE\n", ""},
   };
   for (const Case& c : cases) {
@@ -52,6 +53,7 @@ TEST(Warnings, MisreadLinesAreSaidAndChangeNothing) {
     s.write_text("PROJ.TKL", c.command_file);
     for (const char* name : {"A.PRG", "B.PRG", "A.C", "B.C", "X.LIB"}) s.write(name, "");
     s.write("OBJ/.keep", "");
+    s.env["TRELK_LINK_WRITES"] = c.program;
     const auto r = s.run({"proj"});
     EXPECT_EQ(r.status, 0) << c.label << "\n" << r.out << r.err;
     const std::string expected = *c.warning ? std::string("[TRELK] Warning: PROJ.TKL") + c.warning : "";
@@ -66,6 +68,7 @@ TEST(Warnings, CaseTwinsAreSaid) {
   Scratch s;
   s.write_text("PROJ.TKL", "FPATH SRC\nFILE A,B\nFILE C\n");
   for (const char* name : {"A.PRG", "a.prg", "SRC/b.prg", "SRC/B.PRG", "C.PRG"}) s.write(name, "");
+  s.env["TRELK_LINK_WRITES"] = "A.EXE";
   const auto r = s.run({"proj"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err,

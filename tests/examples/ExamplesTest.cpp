@@ -108,9 +108,10 @@ TEST(ClipperExample, ShownTrelkOutputIsWhatTrelkWrites) {
   std::string dir = top.at("clipper");
   fs::copy(EXAMPLES + "/clipper", dir, fs::copy_options::recursive);
   fs::remove_all(dir + "/trelk-output");
-  // An interpreter that does nothing: the files stay as TRELK wrote them.
+  // An interpreter that runs nothing: the files stay as TRELK wrote them.
+  // It writes only the program, standing for a link that worked.
   std::string idle = top.at("idle.sh");
-  testsupport::write_file(idle, "#!/bin/sh\nexit 0\n");
+  testsupport::write_file(idle, "#!/bin/sh\nprintf 'linked\\r\\n' > INVOICE.EXE\n");
   ASSERT_EQ(::chmod(idle.c_str(), 0755), 0);
 
   Ran r = run_in(dir, std::string("'") + TRELK_EXE + "' app /!Z", idle);

@@ -1,10 +1,12 @@
 #include "trelk/driver/FailureWatch.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/DosPath.h"
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/RunState.h"
+#include "trelk/planner/ControlPhase.h"
 
 namespace trelk {
 
@@ -22,18 +24,44 @@ bool written_again(const std::optional<platform::FileStamp>& before, const std::
   return *after != *before;
 }
 
+// Whether the interpreter sees the program file by this name where TRELK
+// looks for it. A drive that TRELK's own drive map does not resolve, and,
+// for an interpreter of COMMAND.COM's kind (on this host a wrapper such as an
+// emulator, with mounts of its own), the root of the current drive may be
+// other places to it: a program file there tells nothing.
+bool seen_alike(RunState& rs, const std::string& name) {
+  const platform::PathParts parts = platform::split_path(name);
+  if (!parts.drive.empty()) return rs.os.directory_exists(parts.drive + "\\");
+  const bool rooted = !parts.directory.empty() && (parts.directory.front() == '\\' || parts.directory.front() == '/');
+  return !rooted || rs.os.interpreter_is_nt();
+}
+
+// The names the link file gives the program. A response file names it in
+// its output field. A script names it by its OUTPUT line, else the linker
+// takes the first FILE entry's name: here or beside that object, both are
+// taken, since which one the linker writes is its own affair.
+std::vector<std::string> program_names(const RunState& rs) {
+  if (!script_kind(rs)) return {rs.control.output_name.empty() ? rs.planner.first_object_name : rs.control.output_name};
+  if (rs.link.script_output) return {rs.control.output_name};
+  const std::string& first = rs.link.script_first_file;
+  const platform::PathParts parts = platform::split_path(first);
+  if (parts.drive.empty() && parts.directory.empty()) return {first};
+  return {parts.base, first};
+}
+
 }  // namespace
 
 FailureWatch::FailureWatch(RunState& rs) : rs_(rs) {
   link_step_ = rs.flags.link_objects && !rs.flags.syntax_only;
   builtin_ = rs.os.interpreter_is_builtin();
-  nt_ = !builtin_ && rs.os.interpreter_is_nt();
   if (link_step_ && !builtin_) {
-    const std::string& named = rs.control.output_name.empty() ? rs.planner.first_object_name : rs.control.output_name;
-    if (!named.empty()) {
-      // DOS linkers add .EXE to a name without extension; host linkers keep the name.
+    for (const std::string& named : program_names(rs)) {
+      if (named.empty() || !seen_alike(rs, named)) continue;
+      // To a name without extension a DOS linker adds .EXE, or .COM when told
+      // to make a tiny program (LINK /T, PLINK86 and BLINKER by their
+      // commands); a host linker keeps the name as it stands.
       std::vector<std::string> names{named};
-      if (platform::split_path(named).extension.empty()) names.insert(names.begin(), named + ".EXE");
+      if (platform::split_path(named).extension.empty()) names = {named + ".EXE", named + ".COM", named};
       for (const std::string& name : names) programs_.push_back({name, rs.os.find_first(name)});
     }
   }
@@ -70,18 +98,18 @@ bool FailureWatch::build_failed(int exit_code, std::optional<bool> steps_raised)
     emit_message(rs_, 0, compose("The link failed (exit status %d).", {std::to_string(exit_code)}));
     return true;
   }
-  bool any_there = false;
+  // A COMSPEC interpreter may answer 0 whatever its last program did: the
+  // link worked only when it wrote one of the program files it can make.
+  const ProgramFile* stale = nullptr;
   for (const ProgramFile& program : programs_) {
-    const std::optional<platform::FileStamp> after = rs_.os.find_first(program.name);
-    if (program.before && !written_again(program.before, after)) {
-      emit_message(rs_, 0, compose("The link failed: %s was not written again.", {program.name}));
-      return true;
-    }
-    any_there = any_there || after.has_value();
+    if (written_again(program.before, rs_.os.find_first(program.name))) return false;
+    if (program.before && !stale) stale = &program;
   }
-  // cmd.exe answers 0 whatever its last program did: a first link that
-  // failed leaves no program file at all.
-  if (nt_ && !programs_.empty() && !any_there) {
+  if (stale) {
+    emit_message(rs_, 0, compose("The link failed: %s was not written again.", {stale->name}));
+    return true;
+  }
+  if (!programs_.empty()) {
     emit_message(rs_, 0, compose("The link failed: %s was not made.", {programs_.front().name}));
     return true;
   }

@@ -21,9 +21,12 @@ struct RunState;
 // - the link step failed: the interpreter's exit code is not 0 (for the
 //   built-in interpreter that is the link line's ERRORLEVEL, since only
 //   internal commands follow it); with a COMSPEC interpreter, which may
-//   answer 0 whatever ran, also when the program file the link file names
-//   (OUTPUT, else the first source's name; as it stands or with .EXE) was
-//   there before the run and was not written again.
+//   answer 0 whatever ran, also when it wrote none of the program files the
+//   link file names (OUTPUT, else the first source's name; as it stands, or
+//   with .EXE or .COM when it has no extension): one that was there before
+//   was not written again, or none was made at all. A name the interpreter
+//   may see elsewhere (an unmapped drive, or the root under a wrapper) is
+//   not judged.
 class FailureWatch {
  public:
   // Starts watching; made right before the batch file runs.
@@ -48,7 +51,6 @@ class FailureWatch {
   bool compile_failed_ = false;
   bool link_step_ = false;
   bool builtin_ = true;
-  bool nt_ = false;  // a COMSPEC interpreter of cmd.exe's kind
   std::vector<ProgramFile> programs_;
 };
 

@@ -168,6 +168,8 @@ void set_defaults(RunState& rs) {
   rs.clp.member_count = 0;
   rs.clp.name.clear();
   rs.link.first_entry = true;
+  rs.link.script_first_file.clear();
+  rs.link.script_output = false;
   rs.planner.compile_needed = false;
   rs.clp.sources_copied = false;
   rs.planner.clipper_accepts_o = false;

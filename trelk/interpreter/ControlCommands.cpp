@@ -175,7 +175,10 @@ void handle_output(RunState& rs) {
   rs.control.output_name = first_word(rs).substr(0, MAX_TEXT);
   rs.control.output_seen = true;
   // A script takes OUTPUT where it stands.
-  if (script_kind(rs) && !rs.control.output_name.empty()) write_link_text(rs, "OUTPUT " + rs.control.output_name + "\n");
+  if (script_kind(rs) && !rs.control.output_name.empty()) {
+    write_link_text(rs, "OUTPUT " + rs.control.output_name + "\n");
+    rs.link.script_output = true;
+  }
 }
 
 }  // namespace trelk

@@ -101,6 +101,8 @@ void write_object_entry(RunState& rs, std::string_view name, bool has_directory,
     path += '\\';
   }
   path.append(name);
+  // Without an OUTPUT line a script linker names the program after it.
+  if (script && rs.link.first_entry) rs.link.script_first_file = path;
   path.append(extension);
   entry += quote_if_blank(path);
   if (script) entry += '\n';
