@@ -6,11 +6,11 @@ namespace platform {
 
 // The files a run of TRELK makes in the current directory and removes (or
 // leaves as its report, TRELK.OUT, or as the record of steps not to be
-// trusted, the journal TRELK.JNL and its replacement TRELK.JN$): the one
-// list every rule about them uses.
-inline constexpr std::array<std::string_view, 9> OWN_FILE_NAMES = {
+// trusted, the journal TRELK.JNL, its replacement TRELK.JN$ and the record
+// of finished steps TRELK.JNS): the one list every rule about them uses.
+inline constexpr std::array<std::string_view, 10> OWN_FILE_NAMES = {
     "TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TRELKPER.CLP", "TKDUMM.TK$",
-    "TKDUMMY.TK$",  "TRELK.OUT",    "TRELK.JNL",    "TRELK.JN$"};
+    "TKDUMMY.TK$",  "TRELK.OUT",    "TRELK.JNL",    "TRELK.JN$",    "TRELK.JNS"};
 
 // Whether the last component of a DOS or host path is one of OWN_FILE_NAMES
 // (letter case and trailing periods aside, as DOS compares): a command file

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/CompileSteps.h"
 #include "platform/FileStamp.h"
 #include "platform/StampBatch.h"
+#include "platform/StepSink.h"
 #include "platform/TextReader.h"
 #include "platform/TextWriter.h"
 
@@ -35,6 +37,12 @@ class Platform {
   // A hint that find_first will soon be asked for these paths: a platform may
   // take their stamps ahead (all at once); answers never change by it.
   virtual void prefetch_stamps(const std::vector<StampBatch>& batches) { (void)batches; }
+  // The size in bytes of a normal file, or none (also where the host cannot
+  // tell): with its stamp, what shows that a file is still the one seen before.
+  virtual std::optional<std::uint64_t> file_size(std::string_view dos_path) {
+    (void)dos_path;
+    return std::nullopt;
+  }
   // Deletes a normal file; false when that failed.
   virtual bool remove(std::string_view dos_path) = 0;
   // Whether the entry of that name is a symbolic link, live or dangling: it
@@ -64,6 +72,9 @@ class Platform {
   // their order: which started, finished, raised the error marker. Empty
   // when it cannot tell (another command interpreter).
   virtual StepReports step_reports() { return {}; }
+  // Who is told of each compile step as it finishes during the next
+  // run_interpreter (none: nobody); only the built-in interpreter tells.
+  virtual void set_step_sink(StepSink* sink) { (void)sink; }
   // Writes text to standard output; '\n' is the host's line end.
   virtual void print(std::string_view text) = 0;
   // Writes text to standard error, after what print wrote so far: what the

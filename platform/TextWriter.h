@@ -15,6 +15,10 @@ class TextWriter {
   void put(char c) { write(std::string_view(&c, 1)); }
   // How many line ends were written so far: the number of the line being written, from 0.
   std::size_t lines() const { return lines_; }
+  // Hands what was written so far to the system (not yet to the disk), so
+  // that a process killed afterwards loses none of it; false when that
+  // failed. A writer that holds nothing back has nothing to do.
+  virtual bool flush() { return true; }
   // Flushes and closes; false when the data could not be stored. Idempotent.
   virtual bool close() = 0;
   // The same, once the data is on the disk itself, not only in the system's

@@ -24,10 +24,11 @@ int run_builtin_interpreter(HostPaths& paths, std::string_view text, const Compi
 }
 
 int run_builtin_interpreter(HostPaths& paths, std::string_view text, const CompileSteps& steps,
-                            StepReports& reports) {
+                            StepReports& reports, StepSink* sink) {
   batch::Session session(paths);
   int jobs = jobs_from_environment();
   session.use_steps(steps, jobs > 1 ? batch::make_parallel_steps(jobs) : batch::make_serial_steps());
+  session.tell_steps_to(sink);
   // Through a pipe or into a file the console stays byte for byte as it was.
   session.show_progress(batch::output_is_terminal());
   const int result = session.run_text(text);

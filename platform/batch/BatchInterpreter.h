@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "platform/CompileSteps.h"
+#include "platform/StepSink.h"
 
 namespace platform {
 
@@ -16,9 +17,10 @@ int run_builtin_interpreter(HostPaths& paths, std::string_view text);
 // (n > 1) up to n of them run at a time; unset, 1 or anything but a number,
 // every line runs in turn.
 int run_builtin_interpreter(HostPaths& paths, std::string_view text, const CompileSteps& steps);
-// The same, and reports gets what it saw of each step (one report per step).
+// The same, and reports gets what it saw of each step (one report per step);
+// sink, when there is one, is told of each step the moment it finishes.
 int run_builtin_interpreter(HostPaths& paths, std::string_view text, const CompileSteps& steps,
-                            StepReports& reports);
+                            StepReports& reports, StepSink* sink = nullptr);
 
 // The number of jobs TRELK_JOBS asks for (jobs_from_text).
 int jobs_from_environment();

@@ -116,6 +116,9 @@ bool ParallelSteps::run_side_by_side(Session& session, BatchFrame& frame, const 
         if (report != nullptr) {
           report->raised_marker = step->marker_made();
           report->finished = line > steps[k].last && !step->batch_ended() && interrupt_signal() == 0;
+          // Told at once, not when its output is shown in turn: a cut before
+          // the steps ahead of it end must not cost this one.
+          if (report->finished) session.step_finished(*report);
         }
       }
       outcome.done = true;

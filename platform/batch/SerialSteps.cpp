@@ -27,7 +27,10 @@ void SerialSteps::run(Session& session, BatchFrame& frame, const std::vector<Ste
     session.run_line(line);
     if (report == nullptr) continue;
     if (session.marker_made()) report->raised_marker = true;
-    if (at == step->last && !session.batch_ended() && interrupt_signal() == 0) report->finished = true;
+    if (at == step->last && !session.batch_ended() && interrupt_signal() == 0) {
+      report->finished = true;
+      session.step_finished(*report);
+    }
   }
 }
 

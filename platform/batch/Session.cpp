@@ -258,6 +258,12 @@ StepReport* Session::report_of_step_at(std::size_t line) {
   return &reports_[static_cast<std::size_t>(it - steps_.begin())];
 }
 
+void Session::step_finished(const StepReport& report) {
+  if (step_sink_ == nullptr || reports_.empty() || &report < reports_.data() || &report >= reports_.data() + reports_.size())
+    return;
+  step_sink_->step_finished(static_cast<std::size_t>(&report - reports_.data()), report);
+}
+
 void Session::note_written(const std::string& host_path) {
   paths_.note_created(host_path);
   const std::size_t cut = host_path.find_last_of("/\\");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/CompileSteps.h"
+#include "platform/StepSink.h"
 #include "platform/batch/Environment.h"
 #include "platform/batch/Output.h"
 #include "platform/batch/ProgramWait.h"
@@ -54,6 +55,11 @@ class Session {
   // For the step runners: the report of the step whose first line is at
   // line, or none.
   StepReport* report_of_step_at(std::size_t line);
+  // Who is told of each step the moment it finishes (none: nobody).
+  void tell_steps_to(StepSink* sink) { step_sink_ = sink; }
+  // For the step runners, once a step's report says it finished: tells the
+  // sink. Called with the run's shared state held, one step at a time.
+  void step_finished(const StepReport& report);
   // Whether a line of this session wrote the error marker TKDUMMY.TK$ (by
   // Copy or a redirection) since the last forget_marker.
   bool marker_made() const { return marker_made_; }
@@ -158,6 +164,7 @@ class Session {
   ProgramWait* wait_ = &plain_wait_;
   CompileSteps steps_;                  // of the batch file that text names
   StepReports reports_;                 // one per step of steps_
+  StepSink* step_sink_ = nullptr;       // told of each finished step, or none
   bool marker_made_ = false;
   std::unique_ptr<StepRunner> step_runner_;
   bool progress_ = false;               // the steps' banners numbered

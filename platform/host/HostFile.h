@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,10 @@ namespace platform {
 // The whole contents of a host file; none when it cannot be opened or read
 // to the end (a read that fails half-way gives none, not half a file).
 std::optional<std::string> read_host_file(const std::string& host_path);
+
+// The size in bytes of a host file, following a link; none when it cannot be
+// had or names no normal file.
+std::optional<std::uint64_t> host_file_size(const std::string& host_path);
 
 // Writes all bytes to a file descriptor, going on after short writes and
 // interrupts; false when the bytes could not all be written.

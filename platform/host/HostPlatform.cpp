@@ -29,6 +29,12 @@ std::unique_ptr<TextReader> HostPlatform::open_read(std::string_view dos_path) {
 
 std::optional<FileStamp> HostPlatform::find_first(std::string_view dos_path) { return paths_->find_first(dos_path); }
 
+std::optional<std::uint64_t> HostPlatform::file_size(std::string_view dos_path) {
+  auto host = paths_->resolve_file(dos_path);
+  if (!host) return std::nullopt;
+  return host_file_size(*host);
+}
+
 void HostPlatform::prefetch_stamps(const std::vector<StampBatch>& batches) { paths_->prefetch(batches, *pool_); }
 
 // COMSPEC, else COMMAND.COM along PATH.

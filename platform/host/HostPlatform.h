@@ -26,6 +26,7 @@ class HostPlatform : public Platform {
   std::optional<FileStamp> find_first(std::string_view dos_path) override;
   bool keeps_stamps() const override { return true; }
   void prefetch_stamps(const std::vector<StampBatch>& batches) override;
+  std::optional<std::uint64_t> file_size(std::string_view dos_path) override;
   bool remove(std::string_view dos_path) override;
   bool is_link(std::string_view dos_path) override;
   bool remove_link(std::string_view dos_path) override;
@@ -36,6 +37,7 @@ class HostPlatform : public Platform {
   bool interpreter_is_nt() override;
   void set_compile_steps(CompileSteps steps) override { steps_ = std::move(steps); }
   StepReports step_reports() override { return reports_; }
+  void set_step_sink(StepSink* sink) override { sink_ = sink; }
   void print(std::string_view text) override;
   void print_error(std::string_view text) override;
   bool directory_exists(std::string_view dos_path) override;
@@ -65,6 +67,7 @@ class HostPlatform : public Platform {
   std::unique_ptr<HostPaths> paths_;
   CompileSteps steps_;  // of the batch file run next
   StepReports reports_;  // what the built-in interpreter saw of the last run's steps
+  StepSink* sink_ = nullptr;  // told of each step as it finishes, or none
   std::chrono::milliseconds lock_wait_{2000};
 };
 

@@ -19,6 +19,11 @@ class MemoryWriter : public TextWriter {
     if (owner_.fault("close", key_)) ok_ = false;
     return ok_;
   }
+  bool flush() override {
+    if (closed_) return ok_;
+    if (owner_.fault("flush", key_)) ok_ = false;
+    return ok_;
+  }
 
  protected:
   void write_raw(std::string_view bytes) override {
@@ -140,6 +145,20 @@ std::optional<FileStamp> MemoryPlatform::find_first(std::string_view dos_path) {
   if (fault("find_first", key, it != files.end())) return std::nullopt;
   if (it == files.end()) return std::nullopt;
   return it->second.stamp;
+}
+
+std::optional<std::uint64_t> MemoryPlatform::file_size(std::string_view dos_path) {
+  auto it = files.find(normalise(dos_path));
+  if (fault("file_size", normalise(dos_path), it != files.end()) || it == files.end()) return std::nullopt;
+  return it->second.contents.size();
+}
+
+void MemoryPlatform::finish_step(std::size_t step, StepReport report) {
+  if (reports.size() <= step) reports.resize(step + 1);
+  report.started = true;
+  report.finished = true;
+  reports[step] = report;
+  if (step_sink != nullptr) step_sink->step_finished(step, report);
 }
 
 bool MemoryPlatform::remove(std::string_view dos_path) {

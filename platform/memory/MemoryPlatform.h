@@ -53,6 +53,12 @@ class MemoryPlatform : public Platform {
   // What step_reports answers (an on_run sets it to stand for the built-in interpreter).
   StepReports reports;
   CompileSteps steps_told;  // what set_compile_steps last gave, until the next run
+  // Who set_step_sink named: told by finish_step as the built-in interpreter tells.
+  StepSink* step_sink = nullptr;
+  // For an on_run standing for the built-in interpreter: step (in the order
+  // of the steps told) finished now, raising the marker or not; its report
+  // is set and the sink told.
+  void finish_step(std::size_t step, StepReport report = {});
   // Called by run_interpreter before it returns interpreter_result; may inspect
   // or change the files (a stand-in for the batch file running).
   std::function<void(MemoryPlatform&)> on_run;
@@ -90,6 +96,7 @@ class MemoryPlatform : public Platform {
   std::unique_ptr<TextReader> open_read(std::string_view dos_path) override;
   std::unique_ptr<TextWriter> create(std::string_view dos_path) override;
   std::optional<FileStamp> find_first(std::string_view dos_path) override;
+  std::optional<std::uint64_t> file_size(std::string_view dos_path) override;
   bool remove(std::string_view dos_path) override;
   bool rename(std::string_view from, std::string_view to) override;
   std::optional<std::string> get_env(std::string_view name) override;
@@ -97,6 +104,7 @@ class MemoryPlatform : public Platform {
   bool interpreter_is_nt() override { return nt_interpreter; }
   void set_compile_steps(CompileSteps steps) override { steps_told = std::move(steps); }
   StepReports step_reports() override { return reports; }
+  void set_step_sink(StepSink* sink) override { step_sink = sink; }
   void print(std::string_view text) override;
   void print_error(std::string_view text) override { errors.append(text); }
   bool directory_exists(std::string_view dos_path) override;

@@ -34,6 +34,12 @@ std::optional<std::string> read_host_file(const std::string& host_path) {
   return data;
 }
 
+std::optional<std::uint64_t> host_file_size(const std::string& host_path) {
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 bool write_host_fd(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());

@@ -54,6 +54,11 @@ class HostWriter : public TextWriter {
     return ok_;
   }
   std::string failure_reason() const override { return reason_; }
+  bool flush() override {
+    if (file_ == nullptr) return ok_;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) fail();
+    return ok_;
+  }
   bool close_synced() override {
     if (file_ == nullptr) return ok_;
     if (std::fflush(file_) != 0 || std::ferror(file_) || ::fsync(::fileno(file_)) != 0) fail();
@@ -240,7 +245,7 @@ int HostPlatform::run_interpreter(std::string_view text) {
   // The built-in interpreter runs program after program: watches keep the listings between them.
   if (!program) paths_->watch_directories(true);
   reports_.clear();
-  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps, reports_);
+  int result = program ? spawn_and_wait(*program, text) : run_builtin_interpreter(*paths_, text, steps, reports_, sink_);
   std::fflush(stdout);
   paths_->revalidate();
   return result;

@@ -43,6 +43,13 @@ std::optional<std::string> read_host_file(const std::string& host_path) {
   return data;
 }
 
+std::optional<std::uint64_t> host_file_size(const std::string& host_path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(windows::file_name(host_path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 bool write_host_fd(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     unsigned int part = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(bytes.size());

@@ -48,6 +48,12 @@ class HostWriter : public TextWriter {
     return ok_;
   }
   std::string failure_reason() const override { return reason_; }
+  bool flush() override {
+    if (file_ == nullptr) return ok_;
+    clear_error();
+    if (std::fflush(file_) != 0 || std::ferror(file_)) fail();
+    return ok_;
+  }
 
  protected:
   void write_raw(std::string_view bytes) override {
@@ -235,7 +241,7 @@ int HostPlatform::run_interpreter(std::string_view text) {
                              ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE));
     result = r.started ? static_cast<int>(r.exit_code & 0x7fffffff) : -1;
   } else {
-    result = run_builtin_interpreter(*paths_, text, steps, reports_);
+    result = run_builtin_interpreter(*paths_, text, steps, reports_, sink_);
   }
   std::fflush(stdout);
   paths_->revalidate();

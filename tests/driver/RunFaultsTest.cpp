@@ -109,6 +109,7 @@ TEST(RunFaults, EachPlatformCallFailingOnceLosesNothingAndIsNeverTakenForSuccess
       if (name == "TRELK.JNL" && (contains(o.console, "Unable to remove journal file TRELK.JNL") ||
                                   contains(o.console, "Unable to remove temporary file APP.CLP")))
         continue;
+      if (name == "TRELK.JNS" && contains(o.console, "Unable to remove journal file TRELK.JNS")) continue;
       EXPECT_TRUE(o.failed_call == "remove " + name && contains(o.console, "Unable to remove temporary file " + name))
           << name << " left behind";
     }

@@ -43,7 +43,7 @@ std::string run_header() {
 
 // The files a run makes for itself; none may outlive it (except under /!Z).
 const Names TEMPORARIES = {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$", "TKDUMM.TK$", "TRELKPER.CLP",
-                           "TRELK.JN$",    "TRELK.JNL",    "TKDUMMY.TK$"};
+                           "TRELK.JN$",    "TRELK.JNL",    "TKDUMMY.TK$", "TRELK.JNS"};
 // What /!Z keeps for inspection.
 const std::set<std::string> KEPT_BY_KEEP_FLAG = {"TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.TK$"};
 

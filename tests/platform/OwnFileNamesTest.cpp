@@ -17,6 +17,7 @@ TEST(OwnFileNames, MadeNamesAndTheNameSpace) {
       {"TRELKPER", false, true},        {"TRELKPER.TKL", false, true},     {"TRELKPERX.BAT", false, false},
       {"TRELK.TKL", false, false},      {"OUT\\TRELK", false, false},      {"TKDUMM.TK", false, false},
       {"trelk.jnl", true, true},        {"TRELK.JN$", true, true},         {"TRELK.JN", false, false},
+      {"trelk.jns", true, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::is_made_file_name(c.path), c.made) << c.path;

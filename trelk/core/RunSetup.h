@@ -28,6 +28,12 @@ struct RunSetup {
   // The journal: an earlier run's record was found; this run wrote its own.
   bool journal_found = false;
   bool journal_begun = false;
+  // A finished step's line vouched for an object the record distrusted: the
+  // record is changed even by a run that compiles nothing.
+  bool journal_proved = false;
+  // A line of the journal could not be written while the batch file ran
+  // (said): it costs compiles, never trust, but the run is not a clean one.
+  bool journal_failed = false;
   std::vector<std::string> temporaries_left;  // the clean-up could not remove these (said)
   std::string source_ext = ".PRG";  // FEXT
   std::string include_ext = ".H";   // IEXT

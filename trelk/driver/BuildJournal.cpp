@@ -9,6 +9,7 @@
 #include "trelk/core/Diagnostics.h"
 #include "trelk/core/JournalKey.h"
 #include "trelk/core/RunState.h"
+#include "trelk/driver/FinishedSteps.h"
 
 namespace trelk {
 
@@ -24,8 +25,14 @@ constexpr std::string_view CLP = "CLP ";
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// Reads one record file into the run's sets; whether it was there.
-bool read_record(RunState& rs, const char* name) {
+// What the record files name: the objects a run set out to make, those not
+// made whole, the CLP files TRELK made.
+struct Entries {
+  std::set<std::string> making, failed, clp;
+};
+
+// Reads one record file into entries; whether it was there.
+bool read_record(RunState& rs, const char* name, Entries& entries) {
   std::unique_ptr<platform::TextReader> reader = rs.os.open_read(std::string(".\\") + name);
   if (!reader) return false;
   std::string_view text = reader->text();
@@ -34,11 +41,11 @@ bool read_record(RunState& rs, const char* name) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
     if (starts_with(line, MAKING))
-      rs.planner.distrusted_objects.insert(journal_key(line.substr(MAKING.size())));
+      entries.making.insert(journal_key(line.substr(MAKING.size())));
     else if (starts_with(line, FAILED))
-      rs.planner.distrusted_objects.insert(journal_key(line.substr(FAILED.size())));
+      entries.failed.insert(journal_key(line.substr(FAILED.size())));
     else if (starts_with(line, CLP))
-      rs.clp.made_earlier.insert(journal_key(line.substr(CLP.size())));
+      entries.clp.insert(journal_key(line.substr(CLP.size())));
   }
   return true;
 }
@@ -96,8 +103,18 @@ std::set<std::string> run_objects(const RunState& rs) {
 }  // namespace
 
 void BuildJournal::load(RunState& rs) {
-  rs.run.journal_found = read_record(rs, NAME);
-  if (read_record(rs, NEW_NAME)) rs.run.journal_found = true;
+  Entries entries;
+  rs.run.journal_found = read_record(rs, NAME, entries);
+  if (read_record(rs, NEW_NAME, entries)) rs.run.journal_found = true;
+  // An object a cut run set out to make is trusted again only when its step
+  // is recorded finished and the object is still as it was then; one that a
+  // step failed to make whole never is.
+  const std::set<std::string> proven = FinishedSteps::proven_whole(rs, entries.making);
+  rs.run.journal_proved = !proven.empty();
+  for (const std::string& key : entries.making)
+    if (proven.count(key) == 0) rs.planner.distrusted_objects.insert(key);
+  rs.planner.distrusted_objects.insert(entries.failed.begin(), entries.failed.end());
+  rs.clp.made_earlier.insert(entries.clp.begin(), entries.clp.end());
 }
 
 bool BuildJournal::begin(RunState& rs) {
@@ -119,13 +136,15 @@ bool BuildJournal::begin(RunState& rs) {
   return false;
 }
 
-bool BuildJournal::finish(RunState& rs, const std::vector<std::string>& failed) {
-  if (!rs.run.journal_begun) return true;
+namespace {
+
+// finish, once the steps' lines are gone; ran: the batch file made the run's objects.
+bool store_final(RunState& rs, const std::vector<std::string>& failed, bool ran) {
   // Only objects that are there can be trusted wrongly; a missing one is compiled anyway.
   std::set<std::string> keep;
   for (const std::string& path : failed)
     if (rs.os.find_first(path)) keep.insert(journal_key(path));
-  const std::set<std::string> making = run_objects(rs);
+  const std::set<std::string> making = ran ? run_objects(rs) : std::set<std::string>{};
   for (const std::string& key : rs.planner.distrusted_objects)
     if (making.count(key) == 0 && rs.os.find_first(key)) keep.insert(key);
   // A CLP file TRELK made that is still there (a kept one) stays TRELK's.
@@ -141,6 +160,19 @@ bool BuildJournal::finish(RunState& rs, const std::vector<std::string>& failed) 
   for (const std::string& key : keep) text.append(FAILED).append(key).append("\n");
   for (const std::string& key : clp) text.append(CLP).append(key).append("\n");
   return store(rs, text);
+}
+
+}  // namespace
+
+bool BuildJournal::finish(RunState& rs, const std::vector<std::string>& failed) {
+  // A run that made nothing changes the record only to drop what the steps'
+  // lines proved whole (they go with it); a dry run changes no file.
+  const bool proved_only = !rs.run.journal_begun && rs.run.journal_proved && !rs.run.dry_run;
+  if (!rs.run.journal_begun && !proved_only) return true;
+  // The steps' lines go first: what is written below decides on its own,
+  // and lines standing beside it could only vouch for what it distrusts.
+  const bool steps_gone = FinishedSteps::remove(rs);
+  return store_final(rs, failed, rs.run.journal_begun) && steps_gone && !rs.run.journal_failed;
 }
 
 }  // namespace trelk

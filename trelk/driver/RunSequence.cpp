@@ -15,6 +15,7 @@
 #include "trelk/core/RunState.h"
 #include "trelk/driver/BuildJournal.h"
 #include "trelk/driver/FailureWatch.h"
+#include "trelk/driver/FinishedSteps.h"
 #include "trelk/driver/ObjectDirectories.h"
 #include "trelk/driver/RunOptions.h"
 #include "trelk/driver/StepOutcomes.h"
@@ -204,13 +205,19 @@ int decide_outcome(RunState& rs, std::vector<std::string>& failed) {
   // The journal names what the run is about to make before any of it is
   // touched: a run cut short at any instant leaves nothing the next one trusts.
   if (rs.planner.compile_needed && !BuildJournal::begin(rs)) return EXIT_REPORTED;
+  // And each step that finishes well is recorded the moment it does.
+  FinishedSteps finished(rs);
+  if (!finished.open()) return EXIT_REPORTED;
   std::vector<std::optional<platform::FileStamp>> before;
   before.reserve(rs.step.objects.size());
   // As planned: the planner has asked for most of these stamps already.
   for (const auto& object : rs.step.objects) before.push_back(stamp_of(rs, object.path));
   FailureWatch failures(rs);
   rs.os.set_compile_steps(rs.step.written);
+  rs.os.set_step_sink(finished.sink());
   const int exit_code = rs.os.run_interpreter("TRELKPER");
+  rs.os.set_step_sink(nullptr);
+  if (!finished.close()) rs.run.journal_failed = true;
   const platform::StepReports reports = rs.os.step_reports();
   const bool told = steps_told(rs, reports);
   if (const int sig = rs.os.interrupt_signal(); sig != 0) {
