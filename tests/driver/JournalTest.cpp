@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/memory/MemoryPlatform.h"
 #include "tests/support/MemoryRun.h"
@@ -247,6 +250,198 @@ TEST(Journal, TheInterpreterDecidesWhereTheWatchIsBlind) {
     EXPECT_FALSE(contains(p.os.console, "Unable to watch")) << p.os.console;
     EXPECT_EQ(p.os.exists("TRELK.JNL"), raised);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using platform::StepReport;
+using Files = std::map<std::string, platform::MemoryPlatform::File>;
+
+// A run of FIRST, SECOND and THIRD cut short while its batch file ran: the
+// disk as the cut left it, taken at the end of during (which stands for the
+// built-in interpreter up to the cut), and what the run after it compiles.
+struct CutRun {
+  Files at_cut;
+  bool cut = false;  // the batch file was reached
+  platform::MemoryPlatform::File* file(const std::string& name) {
+    auto it = at_cut.find(platform::MemoryPlatform::normalise(name));
+    return it == at_cut.end() ? nullptr : &it->second;
+  }
+
+  explicit CutRun(const std::function<void(platform::MemoryPlatform&)>& during, long fail_call = 0) {
+    ThreeStepRun p;
+    p.os.fail_call = fail_call;
+    p.os.on_run = [&](platform::MemoryPlatform& os) {
+      os.tick();
+      during(os);
+      at_cut = os.files;
+      cut = true;
+    };
+    p.run({"PROJ"});
+  }
+
+  // The next run on the disk the cut left: its batch file, and whether it
+  // left any journal behind.
+  std::string next(bool* journal_left = nullptr) {
+    ThreeStepRun q;
+    q.os.files = at_cut;
+    q.os.tick(10);
+    q.run({"PROJ"});
+    if (journal_left) *journal_left = q.os.exists("TRELK.JNL") || q.os.exists("TRELK.JNS");
+    return q.bat;
+  }
+};
+
+// The banners of a batch file's compiles, as one text: "FIRST THIRD".
+std::string compiled(const std::string& bat) {
+  std::string names;
+  for (const char* name : {"FIRST", "SECOND", "THIRD"})
+    if (contains(bat, std::string("Compiling: ") + name + ".PRG")) names += names.empty() ? name : std::string(" ") + name;
+  return names;
+}
+
+// Steps finish in whatever order they run side by side: each one recorded
+// finished is trusted after the cut, whatever came before it; the one cut
+// short is compiled again. A run that finds every step recorded compiles
+// nothing and leaves no journal.
+TEST(Journal, StepsRecordedFinishedInAnyOrderAreTrustedAfterACut) {
+  const struct {
+    const char* label;
+    std::vector<std::size_t> finished;  // in the order the steps finish
+    const char* compiled_next;
+  } cases[] = {
+      {"none finished", {}, "FIRST SECOND THIRD"},
+      {"the first", {0}, "SECOND THIRD"},
+      {"the third, then the first", {2, 0}, "SECOND"},
+      {"the first, then the third", {0, 2}, "SECOND"},
+      {"all, last first", {2, 1, 0}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CutRun run([&](platform::MemoryPlatform& os) {
+      const char* objects[] = {"OBJ\\FIRST.OBJ", "OBJ\\SECOND.OBJ", "OBJ\\THIRD.OBJ"};
+      // Every step has written part of its object; those that finish, the rest.
+      for (const char* object : objects) os.add_file(object, "half");
+      for (std::size_t step : c.finished) {
+        os.add_file(objects[step], "whole object");
+        os.finish_step(step);
+      }
+    });
+    ASSERT_TRUE(run.cut);
+    bool journal_left = true;
+    EXPECT_EQ(compiled(run.next(&journal_left)), c.compiled_next);
+    EXPECT_FALSE(journal_left);
+  }
+}
+
+// A record is trusted only for the object exactly as it stood when its step
+// finished: a change afterwards, in size or in the host's finer time within
+// the same DOS stamp, or a step that raised the marker (told, or a marker
+// its program made that the interpreter could not see), is compiled again.
+TEST(Journal, AFinishRecordVouchesOnlyForTheObjectAsItWasThen) {
+  platform::FileStamp recorded = platform::make_stamp(2026, 1, 1, 12, 0, 10);
+  recorded.written_ns = 1767268810100000000;
+  platform::FileStamp later_in_slot = recorded;
+  *later_in_slot.written_ns += 1000;
+  const struct {
+    const char* label;
+    std::function<void(platform::MemoryPlatform&)> then;
+    StepReport report;
+    const char* compiled_next;
+  } cases[] = {
+      {"unchanged", [](platform::MemoryPlatform&) {}, {}, "SECOND THIRD"},
+      {"rewritten shorter, same stamp",
+       [&](platform::MemoryPlatform& os) { os.add_file("OBJ\\FIRST.OBJ", "whole", recorded); }, {},
+       "FIRST SECOND THIRD"},
+      {"rewritten at the same size, later in the same slot",
+       [&](platform::MemoryPlatform& os) { os.add_file("OBJ\\FIRST.OBJ", "WHOLE OBJECT", later_in_slot); }, {},
+       "FIRST SECOND THIRD"},
+      {"removed", [](platform::MemoryPlatform& os) { os.remove("OBJ\\FIRST.OBJ"); }, {}, "FIRST SECOND THIRD"},
+      {"its step raised the marker", [](platform::MemoryPlatform&) {}, StepReport{.raised_marker = true},
+       "FIRST SECOND THIRD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CutRun run([&](platform::MemoryPlatform& os) {
+      os.add_file("OBJ\\FIRST.OBJ", "whole object", recorded);
+      os.finish_step(0, c.report);
+      c.then(os);
+      os.add_file("OBJ\\SECOND.OBJ", "half");
+    });
+    EXPECT_EQ(compiled(run.next()), c.compiled_next);
+  }
+  // A marker on the disk that the interpreter did not see made (a program
+  // wrote it itself) may be the finishing step's: it is not recorded.
+  CutRun marker([](platform::MemoryPlatform& os) {
+    os.add_file("TKDUMMY.TK$", "failed");
+    os.add_file("OBJ\\FIRST.OBJ", "half");
+    os.finish_step(0);
+  });
+  EXPECT_EQ(compiled(marker.next()), "FIRST SECOND THIRD");
+}
+
+// A cut in the middle of a record's append leaves a torn last line: it is
+// ignored, the lines before it hold, and the begin record still distrusts
+// what no whole line vouches for.
+TEST(Journal, ATornLastRecordIsIgnoredAndTheRestHolds) {
+  const struct {
+    const char* label;
+    std::size_t cut_bytes;  // taken off the end of the steps' record
+    std::string tail;       // what the disk then shows after it
+    const char* compiled_next;
+  } cases[] = {
+      {"whole", 0, "", "THIRD"},
+      {"cut inside the last line", 6, "", "SECOND THIRD"},
+      {"cut before its line end", 2, "", "SECOND THIRD"},
+      {"cut between CR and LF", 1, "", "SECOND THIRD"},
+      {"whole, zeros behind it", 0, std::string(5, '\0'), "THIRD"},
+      {"cut inside, zeros behind it", 6, std::string(5, '\0'), "SECOND THIRD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CutRun run([](platform::MemoryPlatform& os) {
+      os.add_file("OBJ\\FIRST.OBJ", "first whole");
+      os.finish_step(0);
+      os.add_file("OBJ\\SECOND.OBJ", "second whole");
+      os.finish_step(1);
+      os.add_file("OBJ\\THIRD.OBJ", "half");
+    });
+    platform::MemoryPlatform::File* steps = run.file("TRELK.JNS");
+    ASSERT_NE(steps, nullptr);
+    ASSERT_GT(steps->contents.size(), c.cut_bytes);
+    steps->contents.resize(steps->contents.size() - c.cut_bytes);
+    steps->contents += c.tail;
+    EXPECT_EQ(compiled(run.next()), c.compiled_next) << steps->contents;
+  }
+}
+
+// Each call of a run that records its steps failing in turn (a write that
+// stores half its bytes, a flush, a stamp or a size that cannot be had):
+// after a cut, the half object is never trusted, and a whole one only by a
+// record stored whole.
+TEST(Journal, AFaultWhileRecordingStepsNeverTrustsAHalfObject) {
+  const auto during = [](platform::MemoryPlatform& os) {
+    os.add_file("OBJ\\FIRST.OBJ", "first whole");
+    os.finish_step(0);
+    os.add_file("OBJ\\THIRD.OBJ", "third whole");
+    os.finish_step(2);
+    os.add_file("OBJ\\SECOND.OBJ", "half");
+  };
+  ThreeStepRun clean;
+  clean.os.on_run = during;
+  clean.run({"PROJ"});
+  int faults = 0;
+  for (long n = 1; n <= clean.os.calls; ++n) {
+    CutRun run(during, n);
+    if (!run.cut) continue;  // the run stopped before its batch file
+    ++faults;
+    SCOPED_TRACE(n);
+    const std::string next = compiled(run.next());
+    EXPECT_TRUE(contains(next, "SECOND")) << next;
+  }
+  EXPECT_GT(faults, 0);
 }
 
 }  // namespace

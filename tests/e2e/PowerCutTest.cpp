@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -22,9 +23,11 @@ namespace {
 using trelk_e2e::Scratch;
 namespace fs = trelk_e2e::fs;
 
-// "comp SOURCE OBJECT": the object's first half, a pause, its second half.
+// "comp SOURCE OBJECT": notes in $TRELK_KEEP_DIR/started that it began,
+// then writes the object's first half, a pause, its second half.
 const char* const COMP =
     "#!/bin/sh\n"
+    "echo \"$1\" >> \"$TRELK_KEEP_DIR/started\"\n"
     "printf 'first-half ' > \"$2\"\n"
     "sleep 0.02\n"
     "echo 'second-half' >> \"$2\"\n";
@@ -128,18 +131,39 @@ void cut_power(pid_t sid) {
   }
 }
 
-TEST(PowerCut, TheRunAfterACutAtAnyInstantNeverLinksAHalfObject) {
+// The compiles that $TRELK_KEEP_DIR/started notes, in order, as source names.
+std::vector<std::string> started(const Project& p) {
+  std::vector<std::string> names;
+  const std::string text = p.kept("started").value_or("");
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    names.push_back(text.substr(at, end - at));
+  return names;
+}
+
+bool object_whole(const Project& p, const std::string& source) {
+  return trelk_e2e::read_host_file(p.work / "OBJ" / (source.substr(0, 2) + ".OBJ"))
+             .value_or("")
+             .find("second-half") != std::string::npos;
+}
+
+// The next run after a cut links no half object, and compiles again no
+// source whose step had finished: its object whole, and the compile of a
+// later source begun (the steps run in turn, so the earlier one's last line
+// was done).
+TEST(PowerCut, TheRunAfterACutAtAnyInstantNeverLinksAHalfObjectNorRedoesAFinishedStep) {
   Project p;
   // How long the whole build takes here: the cuts fall inside it.
-  const auto started = std::chrono::steady_clock::now();
+  const auto started_at = std::chrono::steady_clock::now();
   ASSERT_EQ(p.run({"PROJ"}).status, 0);
-  const auto build_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const auto build_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_at);
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<long> instant(0, build_us.count());
-  int cut_with_half_object = 0;
+  int cut_with_half_object = 0, finished_steps_kept = 0;
   for (int cut = 0; cut < 12; ++cut) {
     for (const char* name : SOURCES) fs::remove(p.work / "OBJ" / (std::string(name, 2) + ".OBJ"));
     fs::remove(p.keep / "half");
+    fs::remove(p.keep / "started");
     const long at = instant(random);
     SCOPED_TRACE("cut " + std::to_string(cut) + " at " + std::to_string(at) + " us");
     const pid_t trelk = p.start();
@@ -151,21 +175,31 @@ TEST(PowerCut, TheRunAfterACutAtAnyInstantNeverLinksAHalfObject) {
       const auto object = p.read("OBJ/" + std::string(name, 2) + ".OBJ");
       if (object && object->find("second-half") == std::string::npos) ++cut_with_half_object;
     }
+    // The steps that had finished when the cut came.
+    const std::vector<std::string> begun = started(p);
+    std::vector<std::string> finished;
+    for (std::size_t k = 0; k + 1 < begun.size(); ++k)
+      if (object_whole(p, begun[k])) finished.push_back(begun[k]);
+    fs::remove(p.keep / "started");
 
     const auto next = p.run({"PROJ"});
     EXPECT_EQ(next.status, 0) << next.out;
     EXPECT_FALSE(p.kept("half")) << "linked half objects: " << p.kept("half").value_or("") << next.out;
-    for (const char* name : SOURCES)
-      EXPECT_TRUE(trelk_e2e::read_host_file(p.work / "OBJ" / (std::string(name, 2) + ".OBJ"))
-                      .value_or("")
-                      .find("second-half") != std::string::npos)
-          << name;
+    for (const char* name : SOURCES) EXPECT_TRUE(object_whole(p, name)) << name;
+    const std::vector<std::string> redone = started(p);
+    for (const std::string& source : finished) {
+      const bool compiled_again = std::find(redone.begin(), redone.end(), source) != redone.end();
+      EXPECT_FALSE(compiled_again) << source << " had finished, and was compiled again";
+      if (!compiled_again) ++finished_steps_kept;
+    }
     EXPECT_FALSE(p.exists("TRELK.JNL"));
+    EXPECT_FALSE(p.exists("TRELK.JNS"));
     EXPECT_FALSE(p.exists("TRELKPER.BAT"));
   }
-  // The cuts did catch objects half written (else the test proved nothing);
-  // said, not required of every run of the test.
-  std::printf("cuts that left a half object: %d of 12\n", cut_with_half_object);
+  // The cuts did catch objects half written and steps finished (else the
+  // test proved nothing); said, not required of every run of the test.
+  std::printf("cuts that left a half object: %d of 12; finished steps not compiled again: %d\n",
+              cut_with_half_object, finished_steps_kept);
 }
 
 }  // namespace

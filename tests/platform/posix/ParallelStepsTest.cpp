@@ -12,6 +12,7 @@
 
 #include "platform/batch/BatchInterpreter.h"
 #include "platform/CompileSteps.h"
+#include "platform/StepSink.h"
 #include "platform/host/HostPaths.h"
 #include "tests/support/posix/StdoutToFile.h"
 #include "tests/support/ScopedEnv.h"
@@ -84,7 +85,8 @@ class ParallelSteps : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
 
   // Runs the batch text as T.BAT in a fresh directory with the given jobs.
-  Outcome run(const std::string& name, const std::string& text, const Files& before, const char* jobs) {
+  Outcome run(const std::string& name, const std::string& text, const Files& before, const char* jobs,
+              platform::StepSink* sink = nullptr) {
     std::string here = dir.at(name);
     for (const auto& [stand_in, script] : STAND_INS) {
       write_file(dir.at("bin/" + stand_in), script);
@@ -105,7 +107,7 @@ class ParallelSteps : public ::testing::Test {
     {
       testsupport::StdoutToFile to_files(capture, errors);
       platform::HostPaths paths;
-      o.status = platform::run_builtin_interpreter(paths, "T", steps_of(text), o.reports);
+      o.status = platform::run_builtin_interpreter(paths, "T", steps_of(text), o.reports, sink);
     }
     fs::current_path(dir.path());
     o.console = read_file(capture).value_or("");
@@ -220,6 +222,53 @@ TEST_F(ParallelSteps, EachStepIsReportedOn) {
   EXPECT_EQ(o.reports,
             (platform::StepReports{StepReport{true, true, false}, StepReport{true, false, false}, StepReport{}}));
   EXPECT_EQ(o.files.count("LINKED.OBJ"), 0u) << "the link never ran";
+}
+
+// What a sink was told of one step, and what the directory held just then.
+struct Told {
+  std::size_t step;
+  bool raised;
+  bool object_whole;  // the step's NAME.OBJ was there, with its whole text
+  bool linked;        // the link behind every step had run already
+  friend bool operator==(const Told&, const Told&) = default;
+};
+
+// Notes each step it is told of, looking at the directory at that moment.
+class RecordingSink : public platform::StepSink {
+ public:
+  explicit RecordingSink(std::string names) : names_(std::move(names)) {}
+  void step_finished(std::size_t step, const platform::StepReport& report) override {
+    const std::string name(1, step < names_.size() ? names_[step] : '?');
+    told.push_back({step, report.raised_marker, read_file(name + ".OBJ").value_or("") == name + "\n",
+                    fs::exists("LINKED.OBJ")});
+  }
+  std::vector<Told> told;
+
+ private:
+  std::string names_;  // the step's name letter, by step
+};
+
+// The sink hears of each step the moment it finishes, while the batch file
+// goes on (its object there, the link not yet run): serially in the file's
+// order, side by side in the order the steps end; a failed step is told
+// with its marker, one the batch file never finished is not told at all.
+TEST_F(ParallelSteps, EachStepIsToldTheMomentItFinishes) {
+  const std::string text = "@Echo off\n" + step("A", "0.4", 0) + step("B", "0.2", 1) + step("C", "0", 0) +
+                           "Echo \b\nEcho --- Compiling: D ---\nCHAIN.BAT\n" + TRAILER;
+  const Files before = {{"TKDUMM.TK$", ""}, {"CHAIN.BAT", "Echo chained\r\n"}};
+  const struct {
+    const char* jobs;
+    std::vector<Told> told;
+  } cases[] = {
+      {nullptr, {{0, false, true, false}, {1, true, false, false}, {2, false, true, false}}},
+      {"4", {{2, false, true, false}, {1, true, false, false}, {0, false, true, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jobs ? c.jobs : "serial");
+    RecordingSink sink("ABCD");
+    run(c.jobs ? "parallel" : "serial", text, before, c.jobs, &sink);
+    EXPECT_EQ(sink.told, c.told);
+  }
 }
 
 }  // namespace
