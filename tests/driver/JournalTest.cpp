@@ -380,6 +380,15 @@ TEST(Journal, AFinishRecordVouchesOnlyForTheObjectAsItWasThen) {
     os.finish_step(0);
   });
   EXPECT_EQ(compiled(marker.next()), "FIRST SECOND THIRD");
+  // A line vouches only for what the record says a run set out to make, never
+  // for an object the record holds failed.
+  CutRun failed([](platform::MemoryPlatform& os) {
+    os.add_file("OBJ\\FIRST.OBJ", "whole object");
+    os.finish_step(0);
+  });
+  ASSERT_NE(failed.file("TRELK.JNL"), nullptr);
+  failed.file("TRELK.JNL")->contents = "TRELK journal\r\nFAILED OBJ\\FIRST.OBJ\r\n";
+  EXPECT_EQ(compiled(failed.next()), "FIRST SECOND THIRD");
 }
 
 // A cut in the middle of a record's append leaves a torn last line: it is
