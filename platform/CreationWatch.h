@@ -15,6 +15,10 @@ class CreationWatch {
   // the watch began; none when the watch cannot tell (it could not be set up,
   // or it lost events and did not see this one).
   virtual std::optional<bool> appeared(std::string_view dos_name) = 0;
+  // Ends the watching once the batch file has ended: appeared answers from
+  // what was seen until now. Ended early, the system's side of the watch can
+  // be let go of in the background while the run cleans up.
+  virtual void stop() {}
 };
 
 }  // namespace platform

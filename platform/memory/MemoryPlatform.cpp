@@ -210,13 +210,17 @@ class MemoryCreationWatch : public CreationWatch {
   std::optional<bool> appeared(std::string_view dos_name) override {
     if (owner_.watch_blind) return std::nullopt;
     const std::string key = MemoryPlatform::normalise(dos_name);
-    return std::find(owner_.created.begin() + static_cast<std::ptrdiff_t>(start_), owner_.created.end(), key) !=
-           owner_.created.end();
+    const auto end = owner_.created.begin() + static_cast<std::ptrdiff_t>(end_.value_or(owner_.created.size()));
+    return std::find(owner_.created.begin() + static_cast<std::ptrdiff_t>(start_), end, key) != end;
+  }
+  void stop() override {
+    if (!end_) end_ = owner_.created.size();
   }
 
  private:
   const MemoryPlatform& owner_;
   std::size_t start_;
+  std::optional<std::size_t> end_;  // where stop() ended the watching
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace platform {
 
 struct HostCreationWatch::Source {
   int fd = -1;
+  int watch = -1;
   ~Source() {
     if (fd >= 0) ::close(fd);
   }
@@ -19,8 +20,14 @@ struct HostCreationWatch::Source {
 
 HostCreationWatch::HostCreationWatch() : source_(std::make_unique<Source>()) {
   source_->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (source_->fd < 0 || ::inotify_add_watch(source_->fd, ".", IN_CREATE | IN_MOVED_TO) < 0) source_.reset();
+  if (source_->fd >= 0) source_->watch = ::inotify_add_watch(source_->fd, ".", IN_CREATE | IN_MOVED_TO);
+  if (source_->fd < 0 || source_->watch < 0) source_.reset();
 }
+
+// Closing an inotify descriptor waits until the kernel has reaped its watches
+// (a grace period, milliseconds under load). Removed now, the watch is reaped
+// in the background, and the close later finds nothing left to wait for.
+void HostCreationWatch::let_go() { ::inotify_rm_watch(source_->fd, source_->watch); }
 
 void HostCreationWatch::drain() {
   alignas(struct inotify_event) char buffer[16384];

@@ -67,6 +67,9 @@ void HostCreationWatch::drain() {
   }
 }
 
+// Closing the directory handle costs no wait: it is closed with the watch.
+void HostCreationWatch::let_go() {}
+
 HostCreationWatch::~HostCreationWatch() = default;
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CreationWatch.h"
 #include "platform/Platform.h"
 
 namespace trelk {
@@ -35,6 +36,9 @@ struct RunSetup {
   // (said): it costs compiles, never trust, but the run is not a clean one.
   bool journal_failed = false;
   std::vector<std::string> temporaries_left;  // the clean-up could not remove these (said)
+  // The error marker's watch, stopped when the batch file ended; it goes
+  // with the state, after the clean-up, by when the system has let go of it.
+  std::unique_ptr<platform::CreationWatch> ended_watch;
   std::string source_ext = ".PRG";  // FEXT
   std::string include_ext = ".H";   // IEXT
 };

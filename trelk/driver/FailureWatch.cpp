@@ -66,14 +66,22 @@ FailureWatch::FailureWatch(RunState& rs) : rs_(rs) {
     }
   }
   marker_before_ = rs.os.find_first(MARKER).has_value();
-  // Only compile steps hold lines that raise the marker; a watch costs the
-  // process a wait when it ends (a kernel grace period), so a run that only
-  // links has none. Watching starts last: the checks above are not the batch
-  // file's doing.
+  // Only compile steps hold lines that raise the marker, so a run that only
+  // links has no watch. Watching starts last: the checks above are not the
+  // batch file's doing.
   if (rs.planner.compile_needed) watch_ = rs.os.watch_current_directory();
 }
 
+FailureWatch::~FailureWatch() {
+  // Dropped now, the watch would make the run wait for the system to end it.
+  if (!watch_) return;
+  watch_->stop();
+  rs_.run.ended_watch = std::move(watch_);
+}
+
 bool FailureWatch::build_failed(int exit_code, std::optional<bool> steps_raised) {
+  // The batch file has ended: nothing later is its doing.
+  if (watch_) watch_->stop();
   std::optional<bool> raised = watch_ ? watch_->appeared("TKDUMMY.TK$") : std::optional<bool>(false);
   // The interpreter's word on its steps decides where the watch cannot, and
   // a marker the watch saw (a program may make it itself) counts as well.

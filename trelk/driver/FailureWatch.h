@@ -31,6 +31,10 @@ class FailureWatch {
  public:
   // Starts watching; made right before the batch file runs.
   explicit FailureWatch(RunState& rs);
+  // Hands the stopped watch to the run's state, to be let go of at its end.
+  ~FailureWatch();
+  FailureWatch(const FailureWatch&) = delete;
+  FailureWatch& operator=(const FailureWatch&) = delete;
   // After the run, with the interpreter's exit code: whether the build failed.
   // A failed link is said on the console. steps_raised: the interpreter told
   // of every step, and whether one raised the marker (none: it told nothing).

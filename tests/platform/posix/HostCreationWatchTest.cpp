@@ -2,8 +2,13 @@
 // marker: names that appear after it began, however they appear.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "platform/host/HostCreationWatch.h"
 #include "tests/support/TempDir.h"
@@ -47,6 +52,39 @@ TEST(HostCreationWatch, AnOverflowKeepsWhatWasSeen) {
   testsupport::write_file(dir.at("LATE.TK$"), "");
   EXPECT_EQ(watch.appeared("TKDUMMY.TK$"), std::optional<bool>(true));
   EXPECT_EQ(watch.appeared("LATE.TK$"), std::nullopt);
+}
+
+// The kernel's watches of this process on the directory with this inode:
+// one line of /proc/self/fdinfo per watch, "inotify wd:N ino:INODE ...".
+int kernel_watches_on(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return -1;
+  std::ostringstream ino;
+  ino << " ino:" << std::hex << st.st_ino << " ";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("inotify ", 0) == 0 && line.find(ino.str()) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// Stopped when the batch file has ended, the watch answers from what it saw
+// until then and has let go of the kernel's watch, which the kernel then
+// reaps in the background instead of in the close at the run's end.
+TEST(HostCreationWatch, StopKeepsWhatWasSeenAndEndsTheKernelsWatch) {
+  testsupport::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  platform::HostCreationWatch watch;
+  EXPECT_EQ(kernel_watches_on(dir.path()), 1);
+  testsupport::write_file(dir.at("TKDUMMY.TK$"), "");
+  watch.stop();
+  EXPECT_EQ(kernel_watches_on(dir.path()), 0);
+  testsupport::write_file(dir.at("LATE.TK$"), "");
+  watch.stop();  // a second time changes nothing
+  EXPECT_EQ(watch.appeared("TKDUMMY.TK$"), std::optional<bool>(true));
+  EXPECT_EQ(watch.appeared("LATE.TK$"), std::optional<bool>(false));
 }
 
 }  // namespace
