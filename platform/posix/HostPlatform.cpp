@@ -135,12 +135,26 @@ int spawn_and_wait(const std::string& program, std::string_view text) {
   return result;
 }
 
+// The pool that takes stamps ahead, its threads started at once, while the
+// run reads its command file. They take no signal: an interrupt must reach
+// the thread that waits for the keyboard or has just started a program,
+// whatever the pool's threads are doing (or waiting for) then.
+std::unique_ptr<TaskPool> stamp_pool() {
+  auto pool = std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads(), [] {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  });
+  pool->prepare();
+  return pool;
+}
+
 }  // namespace
 
 const bool HostPlatform::WINDOWS_HOST = false;
 
 HostPlatform::HostPlatform()
-    : pool_(std::make_unique<ThreadTaskPool>(ThreadTaskPool::default_threads())),
+    : pool_(stamp_pool()),
       paths_(std::make_unique<HostPaths>()) {
   // Planning starts no program: directories are watched only once the built-in interpreter runs.
   paths_->watch_directories(false);

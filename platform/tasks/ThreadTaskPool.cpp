@@ -1,14 +1,10 @@
 #include "platform/tasks/ThreadTaskPool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <exception>
-#include <mutex>
-#include <system_error>
 #include <string>
-#include <thread>
-#include <vector>
+#include <system_error>
+#include <utility>
 
 #include "platform/tasks/ProcessorCount.h"
 
@@ -20,7 +16,8 @@ constexpr std::size_t MAX_THREADS = 16;
 
 }  // namespace
 
-ThreadTaskPool::ThreadTaskPool(std::size_t threads) : threads_(std::clamp<std::size_t>(threads, 1, MAX_THREADS)) {}
+ThreadTaskPool::ThreadTaskPool(std::size_t threads, std::function<void()> on_thread_start)
+    : threads_(std::clamp<std::size_t>(threads, 1, MAX_THREADS)), on_thread_start_(std::move(on_thread_start)) {}
 
 std::size_t ThreadTaskPool::default_threads() {
   if (const char* text = std::getenv("TRELK_THREADS"); text != nullptr && *text != '\0') {
@@ -33,80 +30,107 @@ std::size_t ThreadTaskPool::default_threads() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAX_THREADS);
 }
 
-void ThreadTaskPool::run(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t grain) {
-  if (grain == 0) grain = 1;
-  std::size_t helpers = std::min(threads_, (count + grain - 1) / grain);
-  if (helpers <= 1) {
-    for (std::size_t i = 0; i < count; ++i) task(i);
-    return;
-  }
-  --helpers;  // the calling thread works too
-  std::atomic<std::size_t> next{0};
-  std::mutex failure_lock;
-  std::exception_ptr failure;
-  auto work = [&] {
-    try {
-      for (;;) {
-        std::size_t begin = next.fetch_add(grain, std::memory_order_relaxed);
-        if (begin >= count) return;
-        std::size_t end = std::min(count, begin + grain);
-        for (std::size_t i = begin; i < end; ++i) task(i);
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(failure_lock);
-      if (!failure) failure = std::current_exception();
-      next.store(count, std::memory_order_relaxed);
-    }
-  };
-  std::vector<std::thread> started;
-  started.reserve(helpers);
-  for (std::size_t i = 0; i < helpers; ++i) {
-    try {
-      started.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the others (and this one) do the rest
-    }
-  }
-  work();
-  for (std::thread& t : started) t.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
 ThreadTaskPool::~ThreadTaskPool() {
-  for (std::thread& t : running_) t.join();
+  if (started_) wait_batch();
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  if (first_.joinable()) first_.join();
+  for (std::thread& t : others_) t.join();
 }
 
-void ThreadTaskPool::start(std::size_t count, std::function<void(std::size_t)> task, std::size_t grain) {
-  finish();
-  if (grain == 0) grain = 1;
-  std::size_t helpers = std::min(threads_ - 1, (count + grain - 1) / grain);
-  if (helpers == 0) {
-    for (std::size_t i = 0; i < count; ++i) task(i);
-    return;
+void ThreadTaskPool::prepare() {
+  if (prepared_) return;
+  prepared_ = true;
+  if (threads_ <= 1) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    worker_count_ = threads_ - 1;
   }
-  task_ = std::move(task);
-  count_ = count;
-  grain_ = grain;
-  next_.store(0, std::memory_order_relaxed);
-  failure_ = nullptr;
-  running_.reserve(helpers);
-  for (std::size_t i = 0; i < helpers; ++i) {
+  try {
+    first_ = std::thread([this] {
+      if (on_thread_start_) on_thread_start_();
+      start_others();
+      worker(0);
+    });
+  } catch (const std::system_error&) {
+    give_up_from(0);  // no thread to be had: the caller does the work
+  }
+}
+
+void ThreadTaskPool::start_others() {
+  for (std::size_t i = 1; i < threads_ - 1; ++i) {
     try {
-      running_.emplace_back([this] { work_started(); });
-    } catch (const std::system_error&) {
-      break;
+      others_.emplace_back([this, i] {
+        if (on_thread_start_) on_thread_start_();
+        worker(i);
+      });
+    } catch (...) {
+      give_up_from(i);  // no more threads to be had: the others do the rest
+      return;
     }
   }
-  if (running_.empty()) work_started();  // no thread to be had: done here and now
 }
 
-void ThreadTaskPool::work_started() {
+void ThreadTaskPool::give_up_from(std::size_t index) {
+  std::lock_guard<std::mutex> hold(lock_);
+  worker_count_ = std::min(worker_count_, index);
+  if (wanted_ > index) {
+    busy_ -= wanted_ - index;
+    wanted_ = index;
+    if (busy_ == 0) idle_.notify_all();
+  }
+}
+
+bool ThreadTaskPool::have_workers() {
+  prepare();
+  std::lock_guard<std::mutex> hold(lock_);
+  return worker_count_ > 0;
+}
+
+void ThreadTaskPool::worker(std::size_t index) {
+  std::uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      wake_.wait(hold, [&] { return ending_ || generation_ != seen; });
+      if (ending_) return;
+      seen = generation_;
+      if (index >= wanted_) continue;
+    }
+    work_batch();
+    std::lock_guard<std::mutex> hold(lock_);
+    if (--busy_ == 0) idle_.notify_all();
+  }
+}
+
+std::size_t ThreadTaskPool::publish(std::size_t count, const std::function<void(std::size_t)>* task,
+                                    std::size_t grain, std::size_t helpers) {
+  take_failure();  // a failure of an earlier batch was told, or is of no concern now
+  std::size_t wanted = 0;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    task_ = task;
+    count_ = count;
+    grain_ = grain;
+    next_.store(0, std::memory_order_relaxed);
+    wanted = wanted_ = std::min(helpers, worker_count_);
+    busy_ = wanted;
+    ++generation_;
+  }
+  wake_.notify_all();
+  return wanted;
+}
+
+void ThreadTaskPool::work_batch() {
   try {
     for (;;) {
       std::size_t begin = next_.fetch_add(grain_, std::memory_order_relaxed);
       if (begin >= count_) return;
       std::size_t end = std::min(count_, begin + grain_);
-      for (std::size_t i = begin; i < end; ++i) task_(i);
+      for (std::size_t i = begin; i < end; ++i) (*task_)(i);
     }
   } catch (...) {
     std::lock_guard<std::mutex> hold(failure_lock_);
@@ -115,15 +139,50 @@ void ThreadTaskPool::work_started() {
   }
 }
 
-void ThreadTaskPool::finish() {
-  for (std::thread& t : running_) t.join();
-  running_.clear();
-  task_ = nullptr;
-  if (failure_) {
-    std::exception_ptr failure = failure_;
-    failure_ = nullptr;
-    std::rethrow_exception(failure);
+void ThreadTaskPool::wait_batch() {
+  std::unique_lock<std::mutex> hold(lock_);
+  idle_.wait(hold, [this] { return busy_ == 0; });
+}
+
+std::exception_ptr ThreadTaskPool::take_failure() {
+  std::lock_guard<std::mutex> hold(failure_lock_);
+  return std::exchange(failure_, nullptr);
+}
+
+void ThreadTaskPool::run(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t grain) {
+  if (grain == 0) grain = 1;
+  std::size_t helpers = std::min(threads_, (count + grain - 1) / grain);
+  if (helpers <= 1 || started_ || !have_workers()) {
+    for (std::size_t i = 0; i < count; ++i) task(i);
+    return;
   }
+  publish(count, &task, grain, helpers - 1);  // the calling thread works too
+  work_batch();
+  wait_batch();
+  task_ = nullptr;
+  if (std::exception_ptr failure = take_failure()) std::rethrow_exception(failure);
+}
+
+void ThreadTaskPool::start(std::size_t count, std::function<void(std::size_t)> task, std::size_t grain) {
+  finish();
+  if (grain == 0) grain = 1;
+  std::size_t helpers = std::min(threads_ - 1, (count + grain - 1) / grain);
+  if (helpers == 0 || !have_workers()) {
+    for (std::size_t i = 0; i < count; ++i) task(i);
+    return;
+  }
+  started_task_ = std::move(task);
+  started_ = true;
+  if (publish(count, &started_task_, grain, helpers) == 0) work_batch();  // none came: done here and now
+}
+
+void ThreadTaskPool::finish() {
+  if (!started_) return;
+  wait_batch();
+  started_ = false;
+  task_ = nullptr;
+  started_task_ = nullptr;
+  if (std::exception_ptr failure = take_failure()) std::rethrow_exception(failure);
 }
 
 }  // namespace platform

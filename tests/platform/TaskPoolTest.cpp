@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/tasks/SerialTaskPool.h"
@@ -54,6 +55,70 @@ TEST(TaskPool, AFailingTaskIsReportedToTheCaller) {
                    1),
                std::runtime_error);
   EXPECT_GE(ran.load(), 1);
+}
+
+// A pool's threads live from batch to batch: every batch, run or started,
+// still runs each task once, a failure is told by the batch it came from
+// alone, and a started batch the pool is dropped with is waited for.
+TEST(TaskPool, ThreadsKeptBetweenBatchesRunEachBatchWhole) {
+  for (std::size_t threads : {2u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    platform::ThreadTaskPool pool(threads);
+    for (int round = 0; round < 50; ++round) {
+      std::size_t count = 1 + static_cast<std::size_t>(round) * 37 % 900;
+      std::vector<std::atomic<int>> runs(count);
+      auto count_run = [&runs](std::size_t i) { runs[i].fetch_add(1); };
+      if (round % 2 == 0) {
+        pool.start(count, count_run, 8);
+        pool.finish();
+      } else {
+        pool.run(count, count_run, 8);
+      }
+      std::size_t wrong = 0;
+      for (auto& r : runs) wrong += r.load() != 1;
+      ASSERT_EQ(wrong, 0u) << "round " << round;
+    }
+    pool.start(500, [](std::size_t i) { if (i == 7) throw std::runtime_error("task"); }, 1);
+    EXPECT_THROW(pool.finish(), std::runtime_error);
+    std::atomic<int> after{0};
+    pool.run(500, [&after](std::size_t) { after.fetch_add(1); }, 1);
+    EXPECT_EQ(after.load(), 500) << "the failure went with its batch";
+  }
+  std::vector<std::atomic<int>> runs(2000);
+  {
+    platform::ThreadTaskPool pool(6);
+    pool.start(runs.size(), [&runs](std::size_t i) { runs[i].fetch_add(1); }, 16);
+  }
+  std::size_t wrong = 0;
+  for (auto& r : runs) wrong += r.load() != 1;
+  EXPECT_EQ(wrong, 0u) << "dropped while its batch ran";
+}
+
+// What the host runs first on each of the pool's threads (it keeps signals
+// off them) has run before any task there; the caller's thread never runs it.
+TEST(TaskPool, EveryThreadOfThePoolStartsWithItsSetUp) {
+  static thread_local bool set_up = false;
+  std::atomic<int> set_ups{0};
+  platform::ThreadTaskPool pool(6, [&set_ups] {
+    set_up = true;
+    set_ups.fetch_add(1);
+  });
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> unprepared{0}, set_up_caller{0};
+  auto check = [&](std::size_t) {
+    if (std::this_thread::get_id() == caller)
+      set_up_caller.fetch_add(set_up ? 1 : 0);
+    else if (!set_up)
+      unprepared.fetch_add(1);
+  };
+  for (int round = 0; round < 20; ++round) {
+    pool.run(3000, check, 1);
+    pool.start(3000, check, 1);
+    pool.finish();
+  }
+  EXPECT_EQ(unprepared.load(), 0);
+  EXPECT_EQ(set_up_caller.load(), 0) << "the set-up ran on the caller's thread";
+  EXPECT_LE(set_ups.load(), 5) << "once per thread of the pool, never per batch";
 }
 
 }  // namespace
