@@ -5,7 +5,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,67 +19,14 @@
 #include "platform/host/InterruptSignal.h"
 #include "platform/tasks/ThreadTaskPool.h"
 #include "platform/batch/ProgramSearch.h"
+#include "platform/windows/HostWriter.h"
 #include "platform/windows/NameLinks.h"
-#include "platform/windows/SystemMessage.h"
 #include "platform/windows/WideNames.h"
 #include "platform/windows/WindowsProcess.h"
 
 namespace platform {
 
 namespace {
-
-// A file opened for writing; remembers any failed write, and why, so that
-// close() can report lost data instead of pretending success.
-class HostWriter : public TextWriter {
- public:
-  HostWriter(HostPaths& paths, std::string host_path, std::FILE* file)
-      : paths_(paths), host_path_(std::move(host_path)), file_(file) {}
-  ~HostWriter() override { close(); }
-
-  bool close() override {
-    if (file_ == nullptr) return ok_;
-    clear_error();
-    if (std::fflush(file_) != 0 || std::ferror(file_)) fail();
-    clear_error();
-    if (std::fclose(file_) != 0) fail();
-    file_ = nullptr;
-    paths_.note_written(host_path_);
-    return ok_;
-  }
-  std::string failure_reason() const override { return reason_; }
-  bool flush() override {
-    if (file_ == nullptr) return ok_;
-    clear_error();
-    if (std::fflush(file_) != 0 || std::ferror(file_)) fail();
-    return ok_;
-  }
-
- protected:
-  void write_raw(std::string_view bytes) override {
-    if (file_ == nullptr || bytes.empty()) return;
-    clear_error();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail();
-  }
-
- private:
-  // The runtime sets its error numbers on failure only: cleared before each
-  // call, they then tell of that call alone.
-  static void clear_error() {
-    errno = 0;
-    _doserrno = 0;
-  }
-  // Notes the first failure and its reason.
-  void fail() {
-    if (ok_) reason_ = windows::runtime_failure_reason();
-    ok_ = false;
-  }
-
-  HostPaths& paths_;
-  std::string host_path_;
-  std::FILE* file_;
-  bool ok_ = true;
-  std::string reason_;
-};
 
 // The directory lock: a named mutex for the current directory's full path.
 // Named objects are the system's and go with the process however it ends
@@ -158,11 +104,22 @@ std::unique_ptr<TextWriter> HostPlatform::create(std::string_view dos_path) {
   // The preprocessed command file runs to megabytes: a few large writes, not many small ones.
   std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
   paths_->note_created(*host);
-  return std::make_unique<HostWriter>(*paths_, *host, file);
+  return std::make_unique<windows::HostWriter>(*paths_, *host, file);
 }
 
-// NTFS keeps its directory entries in its own journal: nothing to do here.
-void HostPlatform::sync_current_directory() {}
+// Windows has no call made for a directory's entries as such: a flush of the
+// directory's own handle asks the file system to put them on the disk (the
+// journal's new name among them). Adding a file is the least access a flush
+// is let through with. Where the file system flushes no directory, or the
+// handle is not given, the entries reach the disk in the system's own time,
+// as they would unasked.
+void HostPlatform::sync_current_directory() {
+  HANDLE here = ::CreateFileW(L".", FILE_ADD_FILE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (here == INVALID_HANDLE_VALUE) return;
+  ::FlushFileBuffers(here);
+  ::CloseHandle(here);
+}
 
 bool HostPlatform::is_link(std::string_view dos_path) {
   auto host = paths_->resolve_for_create(dos_path);
@@ -198,8 +155,12 @@ bool HostPlatform::rename(std::string_view from, std::string_view to) {
   auto target = paths_->resolve_for_create(to);
   if (!target) return false;
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists,
-  // however it came to exist since the check above.
-  if (!::MoveFileExW(windows::file_name(*source).c_str(), windows::file_name(*target).c_str(), 0)) return false;
+  // however it came to exist since the check above. Written through, so
+  // that a move the system carries out as a copy is on the disk when it
+  // returns; a rename within a volume is put there by the directory's flush
+  // (sync_current_directory) where the caller needs it.
+  if (!::MoveFileExW(windows::file_name(*source).c_str(), windows::file_name(*target).c_str(), MOVEFILE_WRITE_THROUGH))
+    return false;
   paths_->note_removed(*source);
   paths_->note_created(*target);
   return true;

@@ -37,6 +37,24 @@ TEST_F(WindowsHostPlatform, WritesAndReadsTheBytesAsTheyAre) {
   EXPECT_EQ(in->text(), "one\ntwo\n");  // read in binary: the CR LF as stored, then Ctrl-Z ends the text
 }
 
+// More than the writer's buffer holds: the close that waits for the disk
+// stores every byte, the buffered ones too.
+TEST_F(WindowsHostPlatform, ASyncedCloseStoresTheWholeFile) {
+  std::string text, stored;
+  for (int i = 0; i < 20000; ++i) {
+    text += "MAKING OBJ\\M" + std::to_string(i) + ".OBJ\n";
+    stored += "MAKING OBJ\\M" + std::to_string(i) + ".OBJ\r\n";
+  }
+  platform::HostPlatform os;
+  auto out = os.create("TRELK.JN$");
+  ASSERT_TRUE(out);
+  out->write(text);
+  EXPECT_TRUE(out->close_synced()) << out->failure_reason();
+  EXPECT_TRUE(out->close());
+  EXPECT_EQ(out->failure_reason(), "");
+  EXPECT_EQ(read_file(dir.at("TRELK.JN$")), stored);
+}
+
 TEST_F(WindowsHostPlatform, CreateKeepsAnExistingSpellingAndRefusesDirectories) {
   write_file(dir.at("trelkper.bat"), "old");
   std::filesystem::create_directory(dir.at("TRELK.OUT"));
