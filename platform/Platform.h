@@ -37,6 +37,10 @@ class Platform {
   // A hint that find_first will soon be asked for these paths: a platform may
   // take their stamps ahead (all at once); answers never change by it.
   virtual void prefetch_stamps(const std::vector<StampBatch>& batches) { (void)batches; }
+  // A hint ahead of prefetch_stamps: the batches of the first names it will
+  // be given, so that a platform may start on their directories while the
+  // rest is gathered. Answers never change by it.
+  virtual void prepare_prefetch(const std::vector<StampBatch>& first) { (void)first; }
   // The size in bytes of a normal file, or none (also where the host cannot
   // tell): with its stamp, what shows that a file is still the one seen before.
   virtual std::optional<std::uint64_t> file_size(std::string_view dos_path) {

@@ -74,6 +74,10 @@ class HostPaths {
   // stats go on while the caller works: the pool must outlive them (they
   // are waited for at the next change to the cache, and at its end).
   void prefetch(const std::vector<StampBatch>& batches, TaskPool& pool);
+  // Ahead of prefetch(), given the first of its batches: starts reading, on
+  // the pool, the directories that will be read in full, while the caller
+  // gathers the rest. Whatever is asked of the cache next waits for them.
+  void prepare_prefetch(const std::vector<StampBatch>& first, TaskPool& pool);
   // Tells the cache that a host file's contents changed (its stamp is stale).
   void note_written(const std::string& host_path);
   // How many times a directory was read from disk so far.

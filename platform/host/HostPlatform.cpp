@@ -37,6 +37,10 @@ std::optional<std::uint64_t> HostPlatform::file_size(std::string_view dos_path) 
 
 void HostPlatform::prefetch_stamps(const std::vector<StampBatch>& batches) { paths_->prefetch(batches, *pool_); }
 
+void HostPlatform::prepare_prefetch(const std::vector<StampBatch>& first) {
+  paths_->prepare_prefetch(first, *pool_);
+}
+
 // COMSPEC, else COMMAND.COM along PATH.
 std::optional<std::string> HostPlatform::interpreter_program() {
   if (auto comspec = get_env("COMSPEC"); comspec && !comspec->empty())

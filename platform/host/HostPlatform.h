@@ -26,6 +26,7 @@ class HostPlatform : public Platform {
   std::optional<FileStamp> find_first(std::string_view dos_path) override;
   bool keeps_stamps() const override { return true; }
   void prefetch_stamps(const std::vector<StampBatch>& batches) override;
+  void prepare_prefetch(const std::vector<StampBatch>& first) override;
   std::optional<std::uint64_t> file_size(std::string_view dos_path) override;
   bool remove(std::string_view dos_path) override;
   bool is_link(std::string_view dos_path) override;

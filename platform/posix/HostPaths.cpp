@@ -1,5 +1,8 @@
 #include "platform/host/HostPaths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -17,10 +20,23 @@ using namespace host_paths;
 
 // The listings and the lookups over them. Whatever changes the listings
 // beyond a lookup goes through listings.change(), which waits for the
-// stamps taken ahead first.
+// stamps taken ahead first. Listings prepare_prefetch() started reading are
+// waited for by settled(), which every member asks for first.
 struct HostPaths::Cache {
   ListingCache listings;
   PathLookups lookups{listings};
+  std::optional<ListingCache::Change::Reading> reading;
+
+  // The cache, with the listings being read ahead waited for.
+  Cache& settled() {
+    if (reading) {
+      std::optional<ListingCache::Change::Reading> done = std::move(reading);
+      reading.reset();
+      listings.change().finish_reading(*done);
+    }
+    return *this;
+  }
+  ~Cache() { reading.reset(); }  // waits: the pool reads into the listings
 };
 
 HostPaths::HostPaths() : cache_(new Cache) { forget_current_directory(); }
@@ -28,14 +44,14 @@ HostPaths::~HostPaths() { delete cache_; }
 
 std::optional<std::string> HostPaths::resolve_existing(std::string_view dos_path) {
   if (dos_path.empty()) return std::nullopt;
-  auto found = cache_->lookups.resolve(dos_path);
+  auto found = cache_->settled().lookups.resolve(dos_path);
   if (!found) return std::nullopt;
   return std::move(found->host);
 }
 
 std::optional<std::string> HostPaths::resolve_file(std::string_view dos_path) {
   if (dos_path.empty()) return std::nullopt;
-  auto found = cache_->lookups.resolve(dos_path);
+  auto found = cache_->settled().lookups.resolve(dos_path);
   if (!found || found->kind != Kind::file) return std::nullopt;
   return std::move(found->host);
 }
@@ -51,35 +67,41 @@ std::optional<std::string> HostPaths::resolve_for_create(std::string_view dos_pa
   std::string_view name = lookup_name(last);
   if (name.empty()) return std::nullopt;
   std::string_view parent_dos = dos_path.substr(0, cut);
-  PathLookups& lookups = cache_->lookups;
+  PathLookups& lookups = cache_->settled().lookups;
   std::optional<Found> parent = parent_dos.empty() ? lookups.walk(".") : lookups.walk(parent_dos);
   if (!parent || parent->kind != Kind::directory) return std::nullopt;
   if (const Slot* e = lookups.probe(parent->host, name)) return join_host(parent->host, e->first);
   return join_host(parent->host, name);
 }
 
-void HostPaths::note_created(const std::string& host_path) { cache_->listings.change().note_created(host_path); }
+void HostPaths::note_created(const std::string& host_path) {
+  cache_->settled().listings.change().note_created(host_path);
+}
 
-void HostPaths::note_removed(const std::string& host_path) { cache_->listings.change().note_removed(host_path); }
+void HostPaths::note_removed(const std::string& host_path) {
+  cache_->settled().listings.change().note_removed(host_path);
+}
 
-void HostPaths::note_written(const std::string& host_path) { cache_->listings.change().note_written(host_path); }
+void HostPaths::note_written(const std::string& host_path) {
+  cache_->settled().listings.change().note_written(host_path);
+}
 
-void HostPaths::revalidate() { cache_->listings.change().revalidate(); }
+void HostPaths::revalidate() { cache_->settled().listings.change().revalidate(); }
 
-void HostPaths::watch_directories(bool on) { cache_->listings.change().watch_directories(on); }
+void HostPaths::watch_directories(bool on) { cache_->settled().listings.change().watch_directories(on); }
 
-void HostPaths::forget_all() { cache_->listings.change().forget_all(); }
+void HostPaths::forget_all() { cache_->settled().listings.change().forget_all(); }
 
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
   auto path = normalise_host(host_path);
   if (!path) return std::nullopt;
-  Hit hit = cache_->lookups.find_host(*path);
+  Hit hit = cache_->settled().lookups.find_host(*path);
   if (hit.slot == nullptr || hit.slot->second.kind != Kind::file) return std::nullopt;
   return cache_->listings.stamp(*hit.dir, *hit.slot);
 }
 
 std::optional<std::string> HostPaths::case_twin_taken(std::string_view dos_path) {
-  Hit hit = cache_->lookups.find_file(dos_path);
+  Hit hit = cache_->settled().lookups.find_file(dos_path);
   // A partial listing knows no other spelling of a name: its full reading does.
   if (hit.slot != nullptr && hit.dir->partial) {
     cache_->listings.complete(*hit.dir);
@@ -90,13 +112,13 @@ std::optional<std::string> HostPaths::case_twin_taken(std::string_view dos_path)
 }
 
 std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
-  Hit hit = cache_->lookups.find_file(dos_path);
+  Hit hit = cache_->settled().lookups.find_file(dos_path);
   if (hit.slot == nullptr) return std::nullopt;
   return cache_->listings.stamp(*hit.dir, *hit.slot);
 }
 
 void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool) {
-  ListingCache::Change change = cache_->listings.change();
+  ListingCache::Change change = cache_->settled().listings.change();
   PathLookups& lookups = cache_->lookups;
   // The walks and the cache's bookkeeping stay on this thread; the pool only
   // reads the directories collected here and stats their entries, each once,
@@ -174,7 +196,44 @@ void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool)
   std::move(change).start_prefetch(pool);
 }
 
-std::size_t HostPaths::listings() const { return cache_->listings.listing_count(); }
-std::size_t HostPaths::stamps_taken() const { return cache_->listings.stamp_count(); }
+void HostPaths::prepare_prefetch(const std::vector<StampBatch>& first, TaskPool& pool) {
+  Cache& cache = cache_->settled();
+  ListingCache::Change change = cache.listings.change();
+  // The directories not read yet, each with the names asked of it.
+  std::unordered_map<std::string_view, Listing*> directories;
+  std::vector<std::pair<Listing*, std::vector<std::string_view>>> unread;
+  for (const StampBatch& b : first) {
+    for (const std::string& dos : b.directories) {
+      std::string_view dir(dos);
+      while (!dir.empty() && is_separator(dir.back())) dir.remove_suffix(1);
+      auto [known, fresh] = directories.try_emplace(dir, nullptr);
+      if (fresh) known->second = cache.lookups.unread_directory(dir);
+      Listing* l = known->second;
+      if (l == nullptr || !l->stale()) continue;
+      auto place = std::find_if(unread.begin(), unread.end(), [l](const auto& u) { return u.first == l; });
+      if (place == unread.end()) place = unread.emplace(unread.end(), l, std::vector<std::string_view>());
+      for (const std::string& name : b.names) {
+        std::string_view file = lookup_name(name);
+        if (!file.empty() && std::none_of(file.begin(), file.end(), is_separator) && file != "..")
+          place->second.push_back(file);
+      }
+    }
+  }
+  // Those prefetch() will read in full: a name asked that is no first
+  // spelling, or the first not there by its exact spelling. The others it
+  // may open partially, and they are left to it.
+  std::vector<Listing*> full;
+  for (const auto& [l, names] : unread) {
+    if (!names.empty() && std::all_of(names.begin(), names.end(), first_spelling)) {
+      struct stat st;
+      if (l->stat_entry(std::string(names.front()), st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode)) continue;
+    }
+    full.push_back(l);
+  }
+  if (!full.empty()) cache.reading.emplace(change.start_reading(std::move(full), pool));
+}
+
+std::size_t HostPaths::listings() const { return cache_->settled().listings.listing_count(); }
+std::size_t HostPaths::stamps_taken() const { return cache_->settled().listings.stamp_count(); }
 
 }  // namespace platform

@@ -268,12 +268,14 @@ ListingCache::Change::Reading::~Reading() {
   }
 }
 
-ListingCache::Change::Reading ListingCache::Change::start_reading(const std::vector<Listing*>& unread,
-                                                                  TaskPool& pool) {
+ListingCache::Change::Reading ListingCache::Change::start_reading(std::vector<Listing*> unread, TaskPool& pool) {
   for (Listing* l : unread) c_.close_handle(*l, settled_);
   DirectoryWatch* watch = c_.watching_ ? &c_.watch_ : nullptr;
-  pool.start(unread.size(), [&unread, watch](std::size_t i) { unread[i]->read(watch); }, 1);
-  return Reading(pool, unread);
+  Listing* const* list = unread.data();  // stays where it is while the Reading moves
+  std::size_t count = unread.size();
+  Reading reading(pool, std::move(unread));
+  pool.start(count, [list, watch](std::size_t i) { list[i]->read(watch); }, 1);
+  return reading;
 }
 
 void ListingCache::Change::finish_reading(Reading& reading) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/FileStamp.h"
@@ -270,20 +271,23 @@ class ListingCache::Change {
   // them, or, should it not be reached, the Reading's end does.
   class Reading {
    public:
-    Reading(const Reading&) = delete;
-    Reading& operator=(const Reading&) = delete;
+    Reading(Reading&& other) noexcept
+        : pool_(std::exchange(other.pool_, nullptr)), unread_(std::move(other.unread_)) {}
+    Reading& operator=(Reading&&) = delete;
     ~Reading();
+    // The listings being read.
+    const std::vector<Listing*>& listings() const { return unread_; }
 
    private:
     friend class Change;
-    Reading(TaskPool& pool, const std::vector<Listing*>& unread) : pool_(&pool), unread_(unread) {}
+    Reading(TaskPool& pool, std::vector<Listing*> unread) : pool_(&pool), unread_(std::move(unread)) {}
     TaskPool* pool_;  // null once waited for
-    const std::vector<Listing*>& unread_;
+    std::vector<Listing*> unread_;  // its elements do not move with it: the pool reads them
   };
-  // Starts reading the unread listings all at once on the pool (which, like
-  // the list, must outlive the Reading). Until finish_reading(), this thread
-  // may change only other listings: nothing of these is to be touched.
-  [[nodiscard]] Reading start_reading(const std::vector<Listing*>& unread, TaskPool& pool);
+  // Starts reading the unread listings all at once on the pool (which must
+  // outlive the Reading). Until finish_reading(), nothing of these listings
+  // is to be touched: this thread may change only others.
+  [[nodiscard]] Reading start_reading(std::vector<Listing*> unread, TaskPool& pool);
   // Waits for the listings being read and files them in the cache.
   void finish_reading(Reading& reading);
   // Opens an unread listing partially when `first` (a name that comes first

@@ -368,6 +368,8 @@ std::optional<FileStamp> HostPaths::find_first(std::string_view dos_path) {
 // to take ahead, and the first find_first() of a directory reads it whole.
 void HostPaths::prefetch(const std::vector<StampBatch>&, TaskPool&) {}
 
+void HostPaths::prepare_prefetch(const std::vector<StampBatch>&, TaskPool&) {}
+
 std::optional<FileStamp> HostPaths::stamp(const std::string& host_path) {
   auto path = full_path(host_path, true);
   if (!path || cut_trailing_separators(*path) || path->size() <= root_length(*path)) return std::nullopt;

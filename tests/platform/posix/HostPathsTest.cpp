@@ -429,6 +429,99 @@ TEST(HostPathsPrefetch, NamesThereByTheirExactSpellingNeedNoListing) {
   }
 }
 
+// Directories started ahead from the first names (prepare_prefetch) are
+// read while the caller goes on, and the stamps taken ahead afterwards are
+// those of plain lookups. What is asked of the cache in between, and a cache
+// that goes before its prefetch, wait for the reading. No directory is read
+// twice for it, and one whose names are there by their exact spelling is
+// still not read at all.
+TEST(HostPathsPrefetch, DirectoriesStartedFromTheFirstNamesChangeNoAnswer) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  platform::StampBatch sources{{"", "SRC\\"}, {}};
+  platform::StampBatch objects{{"OBJ\\"}, {}};
+  platform::StampBatch includes{{"", "INC\\"}, {}};
+  for (int i = 0; i < 400; ++i) {
+    std::string n = std::to_string(i);
+    write_file(dir.at("src/s" + n + ".prg"), "x");
+    write_file(dir.at("obj/S" + n + ".OBJ"), "x");
+    if (i % 10 == 0) write_file(dir.at("inc/h" + n + ".ch"), "x");
+    struct timespec t[2] = {{1'600'000'000 + i, i * 1000}, {1'600'000'000 + i, i * 1000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.at("src/s" + n + ".prg").c_str(), t, 0), 0);
+    sources.names.push_back("S" + n + ".PRG");
+    objects.names.push_back("S" + n + ".OBJ");
+    includes.names.push_back("H" + n + ".CH");  // nine of ten missing
+  }
+  const std::vector<platform::StampBatch> batches = {objects, sources, includes};
+  std::vector<platform::StampBatch> first = batches;
+  for (platform::StampBatch& b : first) b.names.resize(10);
+
+  std::vector<std::string> dos;
+  for (const auto& b : batches)
+    for (const auto& d : b.directories)
+      for (const auto& n : b.names) dos.push_back(d + n);
+  platform::HostPaths plain;
+  std::vector<std::optional<platform::FileStamp>> expected;
+  for (const std::string& d : dos) expected.push_back(plain.find_first(d));
+
+  struct Case {
+    const char* what;
+    bool prepared;
+    const char* asked_between;  // looked up between the two, or null
+  };
+  const Case cases[] = {
+      {"prefetched alone", false, nullptr},
+      {"prepared, then prefetched", true, nullptr},
+      {"prepared, a lookup, then prefetched", true, "SRC\\S7.PRG"},
+      {"prepared, a name made, then prefetched", true, ""},
+  };
+  for (std::size_t threads : {1u, 8u}) {
+    std::size_t listings_alone = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+      platform::ThreadTaskPool pool(threads);  // outlives the reading and the stats
+      platform::HostPaths ahead;
+      ASSERT_FALSE(ahead.find_first("NOTHING"));  // the current directory is read here
+      std::size_t before = ahead.listings();
+      if (c.prepared) ahead.prepare_prefetch(first, pool);
+      if (c.asked_between != nullptr && *c.asked_between != '\0') {
+        auto got = ahead.find_first(c.asked_between);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->written_ns, plain.find_first(c.asked_between)->written_ns);
+        EXPECT_EQ(ahead.listings() - before, 2u) << "SRC and INC were being read, OBJ was not";
+      } else if (c.asked_between != nullptr) {
+        auto made = ahead.resolve_for_create("INC\\NEW.CH");
+        ASSERT_TRUE(made);
+        write_file(*made, "x");
+        ahead.note_created(*made);
+      }
+      ahead.prefetch(batches, pool);
+      for (std::size_t i = 0; i < dos.size(); ++i) {
+        auto got = ahead.find_first(dos[i]);
+        ASSERT_EQ(got.has_value(), expected[i].has_value()) << dos[i];
+        if (got) {
+          EXPECT_EQ(*got, *expected[i]) << dos[i];
+          EXPECT_EQ(got->written_ns, expected[i]->written_ns) << dos[i];
+        }
+      }
+      if (c.asked_between != nullptr && *c.asked_between == '\0') {
+        EXPECT_TRUE(ahead.find_first("INC\\NEW.CH")) << "the name made in between";
+        ASSERT_EQ(::unlink(dir.at("inc/NEW.CH").c_str()), 0);
+      }
+      std::size_t listings = ahead.listings() - before;
+      if (!c.prepared) listings_alone = listings;
+      EXPECT_EQ(listings, listings_alone) << "SRC and INC once each, OBJ never";
+    }
+    EXPECT_EQ(listings_alone, 2u);
+  }
+  // A cache that goes before its prefetch waits for what it started.
+  platform::ThreadTaskPool pool(8);
+  for (int i = 0; i < 5; ++i) {
+    platform::HostPaths gone;
+    gone.prepare_prefetch(first, pool);
+  }
+}
+
 // Drive letters map to host directories through TRELK_DRIVE_X.
 class HostPathsDrive : public ::testing::Test {
  protected:
