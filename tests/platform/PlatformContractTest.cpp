@@ -299,6 +299,26 @@ TEST_P(PlatformContract, AWrittenFileExistsFromItsCreationAndStoresCrLf) {
   EXPECT_EQ(text_of("out.bat"), "@ECHO OFF\nCLIPPER A\n\n");
 }
 
+// What a flush hands on is in the file while the writer stays open (a
+// process killed then loses none of it), and the size counts it.
+TEST_P(PlatformContract, AFlushStoresWhatWasWrittenAndTheSizeCountsIt) {
+  auto w = os().create("STEPS.JNS");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(os().file_size("steps.jns"), 0u);
+  w->write("AB\n");
+  ASSERT_TRUE(w->flush());
+  EXPECT_EQ(subject->stored("STEPS.JNS"), "AB\r\n");
+  EXPECT_EQ(os().file_size("STEPS.JNS"), 4u);
+  w->write("CD\n");
+  ASSERT_TRUE(w->flush());
+  EXPECT_EQ(subject->stored("STEPS.JNS"), "AB\r\nCD\r\n");
+  EXPECT_EQ(os().file_size("Steps.Jns"), 8u);
+  ASSERT_TRUE(w->close());
+  subject->put_directory("SUB");
+  EXPECT_FALSE(os().file_size("SUB"));
+  EXPECT_FALSE(os().file_size("NONE.OBJ"));
+}
+
 TEST_P(PlatformContract, CreateTruncatesTheFileOfThatNameInAnyCase) {
   subject->put_file("Main.lnk", "a much longer old content", 2001, 1, 1, 0, 0, 0);
   write("MAIN.LNK", "new");
