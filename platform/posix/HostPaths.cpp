@@ -175,18 +175,40 @@ void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool)
   // others; only then are their own stamps queued.
   ListingCache::Change::Reading reading = change.start_reading(full, pool);
   for (auto& [l, wanted] : probes) change.add_probes(*l, wanted);
+  // The stamps are queued in about the order the run asks for them: each
+  // directory's names in their order, the directories by turns (the k-th
+  // name of each, then the next), so that the pool takes a source's stamp,
+  // its object's and those of the include files named first at about the
+  // same time, ahead of the lookups, rather than all objects first.
+  struct Run {
+    Listing* dir;
+    std::vector<Slot*> slots;
+    std::size_t next = 0;
+  };
   auto queue_names = [&](bool of_those_read) {
+    std::vector<Run> runs;
     for (std::size_t b = 0; b < batches.size(); ++b) {
       for (Listing* dir : places[b]) {
         // Told apart by address: a listing being read is not to be looked at.
         if ((std::find(full.begin(), full.end(), dir) != full.end()) != of_those_read || !dir->ok) continue;
+        Run run{dir, {}};
+        run.slots.reserve(names[b].size());
         for (std::string_view file : names[b]) {
           // A partial listing's names are queued as they stand: finding one
           // would read the listing in full.
           Slot* slot = dir->partial ? (first_spelling(file) ? dir->entries.find(file) : nullptr)
                                     : cache_->listings.find(*dir, file);
-          if (slot != nullptr) change.queue_stamp(*dir, *slot);
+          if (slot != nullptr) run.slots.push_back(slot);
         }
+        if (!run.slots.empty()) runs.push_back(std::move(run));
+      }
+    }
+    for (bool more = true; more;) {
+      more = false;
+      for (Run& r : runs) {
+        if (r.next >= r.slots.size()) continue;
+        change.queue_stamp(*r.dir, *r.slots[r.next++]);
+        more = true;
       }
     }
   };
