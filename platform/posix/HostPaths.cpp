@@ -170,11 +170,10 @@ void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool)
     else
       full.push_back(l);
   }
-  // The listings read in full are read on the pool while this thread puts
-  // the probes into the partial ones and queues the stamps of all the
-  // others; only then are their own stamps queued.
+  // The listings read in full are read on the pool while the names of all
+  // the others are found (and the probes put into the partial ones) and
+  // their stamps queued; only then are their own stamps queued.
   ListingCache::Change::Reading reading = change.start_reading(full, pool);
-  for (auto& [l, wanted] : probes) change.add_probes(*l, wanted);
   // The stamps are queued in about the order the run asks for them: each
   // directory's names in their order, the directories by turns (the k-th
   // name of each, then the next), so that the pool takes a source's stamp,
@@ -182,27 +181,51 @@ void HostPaths::prefetch(const std::vector<StampBatch>& batches, TaskPool& pool)
   // same time, ahead of the lookups, rather than all objects first.
   struct Run {
     Listing* dir;
+    std::size_t batch;
     std::vector<Slot*> slots;
     std::size_t next = 0;
   };
   auto queue_names = [&](bool of_those_read) {
     std::vector<Run> runs;
-    for (std::size_t b = 0; b < batches.size(); ++b) {
-      for (Listing* dir : places[b]) {
+    for (std::size_t b = 0; b < batches.size(); ++b)
+      for (Listing* dir : places[b])
         // Told apart by address: a listing being read is not to be looked at.
-        if ((std::find(full.begin(), full.end(), dir) != full.end()) != of_those_read || !dir->ok) continue;
-        Run run{dir, {}};
-        run.slots.reserve(names[b].size());
-        for (std::string_view file : names[b]) {
-          // A partial listing's names are queued as they stand: finding one
-          // would read the listing in full.
-          Slot* slot = dir->partial ? (first_spelling(file) ? dir->entries.find(file) : nullptr)
-                                    : cache_->listings.find(*dir, file);
-          if (slot != nullptr) run.slots.push_back(slot);
+        if ((std::find(full.begin(), full.end(), dir) != full.end()) == of_those_read && dir->ok)
+          runs.push_back(Run{dir, b, {}});
+    // The names are found on the pool, side by side: one task per run, but
+    // a listing that takes probes has all its runs in one task, which puts
+    // the probes in first. So no two tasks change one listing, and finding
+    // a name in a full listing changes nothing.
+    std::vector<std::vector<std::size_t>> tasks;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (probes.count(runs[r].dir) != 0) {
+        auto same = std::find_if(tasks.begin(), tasks.end(),
+                                 [&](const std::vector<std::size_t>& t) { return runs[t.front()].dir == runs[r].dir; });
+        if (same != tasks.end()) {
+          same->push_back(r);
+          continue;
         }
-        if (!run.slots.empty()) runs.push_back(std::move(run));
       }
+      tasks.push_back({r});
     }
+    pool.run(
+        tasks.size(),
+        [&](std::size_t t) {
+          Listing& dir = *runs[tasks[t].front()].dir;
+          if (auto probed = probes.find(&dir); probed != probes.end()) change.add_probes(dir, probed->second);
+          for (std::size_t r : tasks[t]) {
+            Run& run = runs[r];
+            run.slots.reserve(names[run.batch].size());
+            for (std::string_view file : names[run.batch]) {
+              // A partial listing's names are queued as they stand: finding
+              // one would read the listing in full. A full listing's link
+              // (or entry of a kind not known) is no plain file to queue.
+              Slot* slot = !dir.partial || first_spelling(file) ? dir.entries.find(file) : nullptr;
+              if (slot != nullptr) run.slots.push_back(slot);
+            }
+          }
+        },
+        1);
     for (bool more = true; more;) {
       more = false;
       for (Run& r : runs) {

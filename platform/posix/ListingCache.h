@@ -296,6 +296,8 @@ class ListingCache::Change {
   bool open_partial(Listing& l, std::string_view first);
   // Puts the names (each first among its spellings) into a partial listing
   // for their stats to tell whether they are there; none moves a slot queued.
+  // It touches that listing alone: a pool's task may do it for a listing
+  // that nothing else touches meanwhile.
   void add_probes(Listing& l, const std::vector<std::string_view>& names);
   // Reads a partial listing in full.
   void complete(Listing& l);
