@@ -25,7 +25,7 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 // A project that uses every kind of file a run touches: sources in and
 // outside the current directory, an up-to-date object, a CLP group with a
 // member to copy in, a library, an include file, a DOS line with an
-// environment macro, and the TRELK.OUT of an earlier run.
+// environment macro, a conditional line, and the TRELK.OUT of an earlier run.
 struct FaultProject : MemoryRun {
   FaultProject() {
     os.add_file("PROJ.TKL", MemoryRun::crlf("LINKER PLINK86 @$F$\n"
@@ -39,7 +39,9 @@ struct FaultProject : MemoryRun {
                                             "CLP APP\n"
                                             "FILE A,B\n"
                                             "ENDCLP\n"
-                                            "LIBRARY TOOLS\n"));
+                                            "/IFNDEF NEVER\n"
+                                            "LIBRARY TOOLS\n"
+                                            "/ENDIF\n"));
     os.add_file("MAIN.PRG", "main");
     os.add_file("DEFS.H", "defs");
     os.add_file("SRC\\UTIL.PRG", "util");

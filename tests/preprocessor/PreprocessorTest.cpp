@@ -324,6 +324,48 @@ TEST_F(PreprocessorTest, CreateFailureLeavesTheCommandFileOpen) {
   EXPECT_EQ(rs.line.buffer, "FILE a\n");
 }
 
+// Read as it stands, a command file with a directive would be another plan
+// (the directive passed on to the linker, both branches built): it is not
+// read at all then.
+TEST(PreprocessorCreateFailure, OnlyACommandFileThatReadsAlikeStandsInForThePreprocessedFile) {
+  struct Case {
+    const char* what;
+    Lines file;
+    bool read_as_it_stands;
+  };
+  const std::vector<Case> cases = {
+      {"no directive", {"FILE a", "* /IFDEF X in a comment", "DOS cc /IFDEF"}, true},
+      {"a conditional", {"FILE a", "/IFDEF X", "FILE b", "/ENDIF"}, false},
+      {"a directive in lower case, behind blanks", {"FILE a", "  /define x"}, false},
+      {"an unmatched /ENDIF alone", {"/ENDIF"}, false},
+      {"a directive in a procedure", {"PROCEDURE P", "/UNDEF X", "RETURN"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trelk_test::BasicStateFixture<platform::MemoryPlatform> f;
+    f.os.fail_create.push_back("TRELKPER.TK$");
+    f.open_input("CMD.TKL", crlf_file(c.file));
+    f.rs.run.command_file_name = "CMD.TKL";
+    f.rs.run.args = {"trelk", "CMD"};
+    f.rs.run.first_flag_arg = 2;
+    trelk::preprocess_command_file(f.rs);
+    EXPECT_TRUE(f.rs.diag.error_flag);
+    if (c.read_as_it_stands) {
+      EXPECT_EQ(f.os.console, "[TRELK] Error opening TRELKPER.TK$\n");
+      // From its first line: the look ahead moved nothing.
+      ASSERT_TRUE(f.rs.run.input_stream);
+      ASSERT_FALSE(trelk::read_line(f.rs));
+      EXPECT_EQ(f.rs.line.buffer, c.file.front() + "\n");
+    } else {
+      EXPECT_EQ(f.os.console,
+                "[TRELK] Error opening TRELKPER.TK$\n"
+                "[TRELK] The command file's preprocessor lines cannot be carried out without TRELKPER.TK$: "
+                "nothing was run.\n");
+      EXPECT_FALSE(f.rs.run.input_stream);
+    }
+  }
+}
+
 // A disk on which the preprocessed file cannot be opened again.
 struct NoReopenPlatform : platform::MemoryPlatform {
   std::unique_ptr<platform::TextReader> open_read(std::string_view path) override {

@@ -33,10 +33,36 @@ bool next_identifier_defined(RunState& rs) {
   return rs.identifiers.find(name).has_value();
 }
 
+// Whether a command word is one of the directives this pass carries out.
+bool is_directive_word(std::string_view word) {
+  if (word.empty() || word[0] != '/') return false;  // every directive starts so
+  for (std::string_view directive : {"/DEFINE", "/UNDEF", "/IFDEF", "/IFNDEF", "/ELDEF", "/ELNDEF", "/ELSE", "/ENDIF"})
+    if (word == directive) return true;
+  return false;
+}
+
+// Whether the command file, read as the interpretation pass would read it,
+// holds a directive line. Without the preprocessed file such a line would be
+// taken as a command and both branches of a conditional would be built: a
+// plan other than the one the command file says. The reading position is
+// left where it was.
+bool command_file_needs_preprocessing(RunState& rs) {
+  if (!rs.run.input_stream) return false;
+  const long start = rs.run.input_stream->tell();
+  bool found = false;
+  for (bool end_of_file = read_line(rs); !end_of_file && !found; end_of_file = read_line(rs)) {
+    split_line(rs);
+    found = is_directive_word(rs.line.command_word);
+  }
+  rs.line.buffer.clear();
+  if (!rs.run.input_stream->seek(start)) return true;  // what is left could not be read as it stands
+  return found;
+}
+
 // The directives and their handlers, recognised inside the selected procedure.
 bool run_directive(RunState& rs) {
   const std::string& word = rs.line.command_word;
-  if (word.empty() || word[0] != '/') return false;  // every directive starts so
+  if (!is_directive_word(word)) return false;
   if (word == "/DEFINE") define_directive(rs, false);
   else if (word == "/UNDEF") define_directive(rs, true);
   else if (word == "/IFDEF") begin_conditional(rs, true);
@@ -86,6 +112,12 @@ void preprocess_command_file(RunState& rs) {
   if (!rs.cond.preprocessed_stream) {
     emit_message(rs, 0, "Error opening TRELKPER.TK$");
     rs.diag.error_flag = true;
+    // The command file itself stands in for the preprocessed file only where
+    // the two read alike; otherwise nothing is planned and nothing is run.
+    if (command_file_needs_preprocessing(rs)) {
+      emit_message(rs, 0, "The command file's preprocessor lines cannot be carried out without TRELKPER.TK$: nothing was run.");
+      rs.run.input_stream.reset();
+    }
     return;
   }
   rs.cond.preprocessed_created = true;
