@@ -3,7 +3,7 @@
 # steps it wrote, against ninja and GNU make running the same compiler on the
 # same generated project (bench/gen-project.sh), each set in one hyperfine run.
 #   bench/batch-runs.sh [section...]    sections: overhead clean rebuild parallel (default: all)
-# overhead  clean serial builds at 500..8,000 sources: wall time per compile
+# overhead  clean serial builds at 500..100,000 sources: wall time per compile
 #           line, TRELK against ninja -j1
 # clean     clean serial builds of 2,000 and 8,000 sources: TRELK, ninja -j1, make
 # rebuild   one header used by 1% of 20,000 sources touched: TRELK, ninja -j1
@@ -15,7 +15,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 trelk="$top/build/trelk"
 runs=${BENCH_RUNS:-3}
-sizes=${BENCH_SIZES:-"500 1000 2000 4000 8000"}
+sizes=${BENCH_SIZES:-"500 2000 8000 20000 100000"}
 [ -x "$trelk" ] || { echo "batch-runs.sh: build TRELK first (build/trelk)" >&2; exit 1; }
 for tool in hyperfine ninja make; do
   command -v "$tool" >/dev/null || { echo "batch-runs.sh: $tool is needed" >&2; exit 1; }
