@@ -20,4 +20,11 @@ bool is_newer(const FileStamp& a, const FileStamp& b) {
   return a > b;
 }
 
+bool written_since(const std::optional<FileStamp>& before, const std::optional<FileStamp>& now) {
+  if (!now) return false;
+  if (!before) return true;
+  if (now->written_ns && before->written_ns) return *now->written_ns != *before->written_ns;
+  return *now != *before;
+}
+
 }  // namespace platform

@@ -35,4 +35,10 @@ FileStamp make_stamp(int year, int month, int day, int hour = 0, int minute = 0,
 // (equal stamps are not newer).
 bool is_newer(const FileStamp& a, const FileStamp& b);
 
+// Whether a file that stood at before (none: it was not there) has been
+// written by the time it stands at now (none: it is gone, which is no
+// write): by the full-precision times where both have one, so that a write
+// within the old stamp's two-second slot shows, else by the DOS words.
+bool written_since(const std::optional<FileStamp>& before, const std::optional<FileStamp>& now);
+
 }  // namespace platform

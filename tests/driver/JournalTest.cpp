@@ -223,7 +223,9 @@ TEST(Journal, TheInterpreterTellsWhichStepFailedOrNeverFinished) {
       os.reports = c.reports;
     };
     EXPECT_EQ(p.run({"PROJ"}), 2) << p.os.console;
-    if (!c.marker) EXPECT_TRUE(contains(p.os.console, c.message)) << p.os.console;
+    if (!c.marker) {
+      EXPECT_TRUE(contains(p.os.console, c.message)) << p.os.console;
+    }
     ASSERT_TRUE(p.os.exists("TRELK.JNL"));
     EXPECT_EQ(p.os.file("TRELK.JNL")->contents, "TRELK journal\r\nFAILED OBJ\\SECOND.OBJ\r\n");
   }

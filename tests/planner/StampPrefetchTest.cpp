@@ -98,7 +98,9 @@ TEST(StampPrefetch, TellsTheFirstNamesAheadOfALongFile) {
   for (std::size_t b = 0; b < first.size(); ++b) {
     SCOPED_TRACE(all[b].substr(0, 40));
     EXPECT_EQ(all[b].compare(0, first[b].size(), first[b]), 0) << "the first names, in order, in the same batch";
-    if (b < 2) EXPECT_LT(first[b].size(), all[b].size() / 4) << "only the first lines' sources";
+    if (b < 2) {
+      EXPECT_LT(first[b].size(), all[b].size() / 4) << "only the first lines' sources";
+    }
   }
   EXPECT_NE(all[0].find(" S1999.OBJ "), std::string::npos);
   EXPECT_NE(all[2].find(" H49.H "), std::string::npos);

@@ -42,9 +42,15 @@ TEST(TrelkconFaults, EachFailingCallKeepsTheOriginalAndLeavesNoHalfConversion) {
       ASSERT_TRUE(renamed ? backup : original);
       EXPECT_EQ((renamed ? backup : original)->contents, kOriginal);
       // A conversion anywhere is whole; the temporary stays only holding one.
-      if (const auto* temporary = os.file("OLD.TK$")) EXPECT_EQ(temporary->contents, kConverted);
-      if (renamed && original) EXPECT_EQ(original->contents, kConverted);
-      if (input == "OLD.LNK" && os.file("OLD.TKL")) EXPECT_EQ(os.file("OLD.TKL")->contents, kConverted);
+      if (const auto* temporary = os.file("OLD.TK$")) {
+        EXPECT_EQ(temporary->contents, kConverted);
+      }
+      if (renamed && original) {
+        EXPECT_EQ(original->contents, kConverted);
+      }
+      if (input == "OLD.LNK" && os.file("OLD.TKL")) {
+        EXPECT_EQ(os.file("OLD.TKL")->contents, kConverted);
+      }
     }
   }
 }

@@ -14,16 +14,6 @@ namespace {
 
 constexpr const char* MARKER = ".\\TKDUMMY.TK$";
 
-// Whether a file that stood at before was written again by the run: by the
-// host's full-precision time where both stamps have it (a link within the
-// same two-second slot shows), else by the DOS words.
-bool written_again(const std::optional<platform::FileStamp>& before, const std::optional<platform::FileStamp>& after) {
-  if (!after) return false;
-  if (!before) return true;
-  if (after->written_ns && before->written_ns) return *after->written_ns != *before->written_ns;
-  return *after != *before;
-}
-
 // Whether the interpreter sees the program file by this name where TRELK
 // looks for it. A drive that TRELK's own drive map does not resolve, and,
 // for an interpreter of COMMAND.COM's kind (on this host a wrapper such as an
@@ -110,7 +100,7 @@ bool FailureWatch::build_failed(int exit_code, std::optional<bool> steps_raised)
   // link worked only when it wrote one of the program files it can make.
   const ProgramFile* stale = nullptr;
   for (const ProgramFile& program : programs_) {
-    if (written_again(program.before, rs_.os.find_first(program.name))) return false;
+    if (platform::written_since(program.before, rs_.os.find_first(program.name))) return false;
     if (program.before && !stale) stale = &program;
   }
   if (stale) {

@@ -12,16 +12,6 @@ const platform::StepReport* report_of(const CompileStepState::Object& object, co
   return object.lines < reports.size() ? &reports[object.lines] : nullptr;
 }
 
-// Whether a file was written since before: compared at the host's full
-// precision where both stamps have it, so that a write in the same
-// two-second slot as the old object still shows.
-bool written_since(const std::optional<platform::FileStamp>& before, const std::optional<platform::FileStamp>& now) {
-  if (!now) return false;
-  if (!before) return true;
-  if (now->written_ns && before->written_ns) return *now->written_ns != *before->written_ns;
-  return *now != *before;
-}
-
 }  // namespace
 
 std::vector<std::string> objects_of_every_step(const RunState& rs) {
@@ -65,7 +55,7 @@ std::vector<std::string> remove_objects_cut_short(RunState& rs, const platform::
     untrusted.push_back(object.path);
     if (report->finished) continue;  // failed, but not cut short: the journal keeps it
     const std::optional<platform::FileStamp> was = i < before.size() ? before[i] : std::nullopt;
-    if (!written_since(was, rs.os.find_first(object.path))) continue;  // nothing written yet
+    if (!platform::written_since(was, rs.os.find_first(object.path))) continue;  // nothing written yet
     if (rs.os.remove(object.path))
       emit_message(rs, 0, compose("Removed %s: its compile step was interrupted.", {object.path}));
     else
