@@ -132,7 +132,10 @@ void check(const Input& in, const Outcome& o, const std::map<std::string, std::s
     if (inspectable && keeps) continue;
     if (name == removal_failed && o.console.find(name) != std::string::npos) continue;  // reported
     // The journal stays to tell that a file left so is TRELK's own.
-    if (name == "TRELK.JNL" && !removal_failed.empty() && o.console.find(removal_failed) != std::string::npos) continue;
+    const bool record_stays = !removal_failed.empty() && o.console.find(removal_failed) != std::string::npos;
+    if (name == "TRELK.JNL" && record_stays) continue;
+    // The steps' lines stay with the record, to prove its finished steps.
+    if (name == "TRELK.JNS" && record_stays && after.count("TRELK.JNL") != 0) continue;
     violated("left behind: " + name, o);
   }
   if (o.failed_call.empty() || reference == nullptr) return;

@@ -109,6 +109,7 @@ void MemoryPlatform::set_env(std::string_view name, std::optional<std::string> v
 }
 
 bool MemoryPlatform::fault(std::string_view what, std::string_view path, bool would_succeed) {
+  if (before_call) before_call(what, path);
   if (++calls != fail_call || !would_succeed) return false;
   failed_call = std::string(what) + " " + std::string(path);
   return true;

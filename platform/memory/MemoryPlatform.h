@@ -77,6 +77,9 @@ class MemoryPlatform : public Platform {
   // not made to fail: failed_call then stays empty.
   long fail_call = 0;     // 0: nothing fails
   long calls = 0;         // calls counted so far
+  // Told of each counted call before it is made, with the files as they
+  // stand: a test takes the disk a cut at that instant would leave.
+  std::function<void(std::string_view what, std::string_view path)> before_call;
   std::string failed_call;  // what was made to fail, e.g. "create TRELKPER.BAT"
   // Counts one call; true when it is the one that is to fail (and would
   // succeed otherwise).

@@ -338,6 +338,41 @@ TEST(Journal, StepsRecordedFinishedInAnyOrderAreTrustedAfterACut) {
   }
 }
 
+// A cut at any instant after the batch file ended, every step finished (the
+// record changed, the steps' lines removed, the temporaries cleaned up),
+// costs no compile, and the run after it leaves no journal behind.
+TEST(Journal, ACutWhileTheRunEndsCostsNoFinishedStep) {
+  std::vector<Files> states;  // the disk before each call after the batch file
+  std::vector<std::string> calls;
+  ThreeStepRun p;
+  bool ran = false;
+  p.os.on_run = [&](platform::MemoryPlatform& os) {
+    os.tick();
+    const char* objects[] = {"OBJ\\FIRST.OBJ", "OBJ\\SECOND.OBJ", "OBJ\\THIRD.OBJ"};
+    for (std::size_t step = 0; step < 3; ++step) {
+      os.add_file(objects[step], "whole object");
+      os.finish_step(step);
+    }
+    ran = true;
+  };
+  p.os.before_call = [&](std::string_view what, std::string_view path) {
+    if (!ran) return;
+    states.push_back(p.os.files);
+    calls.push_back(std::string(what) + " " + std::string(path));
+  };
+  ASSERT_EQ(p.run({"PROJ"}), 0) << p.os.console;
+  ASSERT_FALSE(states.empty());
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    SCOPED_TRACE("cut before " + calls[k]);
+    ThreeStepRun q;
+    q.os.files = states[k];
+    q.os.tick(10);
+    q.run({"PROJ"});
+    EXPECT_EQ(compiled(q.bat), "");
+    for (const char* name : {"TRELK.JNL", "TRELK.JN$", "TRELK.JNS"}) EXPECT_FALSE(q.os.exists(name)) << name;
+  }
+}
+
 // A record is trusted only for the object exactly as it stood when its step
 // finished: a change afterwards, in size or in the host's finer time within
 // the same DOS stamp, or a step that raised the marker (told, or a marker

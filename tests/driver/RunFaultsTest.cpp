@@ -112,6 +112,10 @@ TEST(RunFaults, EachPlatformCallFailingOnceLosesNothingAndIsNeverTakenForSuccess
                                   contains(o.console, "Unable to remove temporary file APP.CLP")))
         continue;
       if (name == "TRELK.JNS" && contains(o.console, "Unable to remove journal file TRELK.JNS")) continue;
+      // The steps' lines stay with a begin record that could not be changed
+      // (said), to prove its finished steps.
+      if (name == "TRELK.JNS" && o.after.count("TRELK.JNL") != 0 && contains(o.console, "journal file TRELK.JN"))
+        continue;
       EXPECT_TRUE(o.failed_call == "remove " + name && contains(o.console, "Unable to remove temporary file " + name))
           << name << " left behind";
     }

@@ -205,7 +205,7 @@ TEST(RunSequence, BuildCreatesRunsAndRemovesTheTemporaries) {
   EXPECT_EQ(run.os.console, HEADER);
   EXPECT_EQ(Names(run.os.created.begin(), run.os.created.begin() + 4), TEMPORARIES);
   EXPECT_EQ(run.os.removed, (Names{"TRELK.OUT", "TKDUMMY.TK$", "TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$",
-                                   "TRELK.JNS", "TRELK.JNL"}));
+                                   "TRELK.JNL", "TRELK.JNS"}));
   EXPECT_EQ(run.os.file("TRELK.OUT")->contents, "this run");
   EXPECT_FALSE(run.os.exists("TKDUMM.TK$"));
 }
@@ -223,7 +223,7 @@ TEST(RunSequence, KeepFlagLeavesBatchLinkAndPreprocessedFiles) {
     ProjectRun run;
     run.os.add_file("TRELKPER.CLP", "left by an earlier run");
     EXPECT_EQ(run.run({"PROJ", keep}), 0);
-    EXPECT_EQ(run.os.removed, (Names{"TKDUMMY.TK$", "TRELKPER.CLP", "TKDUMM.TK$", "TRELK.JNS", "TRELK.JNL"})) << keep;
+    EXPECT_EQ(run.os.removed, (Names{"TKDUMMY.TK$", "TRELKPER.CLP", "TKDUMM.TK$", "TRELK.JNL", "TRELK.JNS"})) << keep;
     EXPECT_TRUE(run.os.exists("TRELKPER.BAT"));
     EXPECT_TRUE(run.os.exists("TRELKPER.LNK"));
     EXPECT_TRUE(run.os.exists("TRELKPER.TK$"));
@@ -237,7 +237,7 @@ TEST(RunSequence, LeftoverClpWorkFileRemovedInCleanUpOrder) {
   run.run({"PROJ"});
   EXPECT_EQ(run.os.removed,
             (Names{"TKDUMMY.TK$", "TRELKPER.BAT", "TRELKPER.LNK", "TRELKPER.CLP", "TKDUMM.TK$", "TRELKPER.TK$",
-                   "TRELK.JNS", "TRELK.JNL"}));
+                   "TRELK.JNL", "TRELK.JNS"}));
 }
 
 TEST(RunSequence, InterpreterThatCannotStart) {
@@ -245,8 +245,8 @@ TEST(RunSequence, InterpreterThatCannotStart) {
   run.os.interpreter_result = -1;
   EXPECT_EQ(run.run({"PROJ"}), 1);
   EXPECT_EQ(run.os.console, HEADER + "[TRELK] Internal error: Unable to load COMMAND.COM\n");
-  EXPECT_EQ(run.os.removed, (Names{"TKDUMMY.TK$", "TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$", "TRELK.JNS",
-                                   "TRELK.JNL"}));
+  EXPECT_EQ(run.os.removed, (Names{"TKDUMMY.TK$", "TRELKPER.BAT", "TRELKPER.LNK", "TKDUMM.TK$", "TRELKPER.TK$", "TRELK.JNL",
+                                   "TRELK.JNS"}));
 }
 
 // What the batch file showed of a failed build becomes exit status 2: the

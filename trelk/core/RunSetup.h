@@ -29,6 +29,8 @@ struct RunSetup {
   // The journal: an earlier run's record was found; this run wrote its own.
   bool journal_found = false;
   bool journal_begun = false;
+  // The steps' lines of an earlier run were there (a cut may leave them behind their record).
+  bool journal_steps_found = false;
   // A finished step's line vouched for an object the record distrusted: the
   // record is changed even by a run that compiles nothing.
   bool journal_proved = false;

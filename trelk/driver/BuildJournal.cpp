@@ -106,6 +106,7 @@ void BuildJournal::load(RunState& rs) {
   Entries entries;
   rs.run.journal_found = read_record(rs, NAME, entries);
   if (read_record(rs, NEW_NAME, entries)) rs.run.journal_found = true;
+  rs.run.journal_steps_found = rs.os.find_first(std::string(".\\") + FinishedSteps::NAME).has_value();
   // An object a cut run set out to make is trusted again only when its step
   // is recorded finished and the object is still as it was then; one that a
   // step failed to make whole never is.
@@ -168,11 +169,19 @@ bool BuildJournal::finish(RunState& rs, const std::vector<std::string>& failed) 
   // A run that made nothing changes the record only to drop what the steps'
   // lines proved whole (they go with it); a dry run changes no file.
   const bool proved_only = !rs.run.journal_begun && rs.run.journal_proved && !rs.run.dry_run;
-  if (!rs.run.journal_begun && !proved_only) return true;
-  // The steps' lines go first: what is written below decides on its own,
-  // and lines standing beside it could only vouch for what it distrusts.
-  const bool steps_gone = FinishedSteps::remove(rs);
-  return store_final(rs, failed, rs.run.journal_begun) && steps_gone && !rs.run.journal_failed;
+  if (!rs.run.journal_begun && !proved_only) {
+    // Lines that a cut left behind their record vouch for nothing now.
+    if (rs.run.journal_steps_found && !rs.run.dry_run) return FinishedSteps::remove(rs);
+    return true;
+  }
+  // The record is changed first, the steps' lines go after it: the final
+  // record names no object as being made, so lines a cut leaves beside it
+  // vouch for nothing, while a cut before it leaves the begin record and
+  // the lines that still prove the finished steps. (The other order lost
+  // every finished step to a cut between the two.) A record that could not
+  // be changed keeps its lines for the same reason.
+  if (!store_final(rs, failed, rs.run.journal_begun)) return false;
+  return FinishedSteps::remove(rs) && !rs.run.journal_failed;
 }
 
 }  // namespace trelk
