@@ -18,6 +18,20 @@
 
 namespace {
 
+// Each name answers as the plain lookups did: there or not, with the same
+// stamp to the host's full precision.
+void expect_same_stamps(platform::HostPaths& paths, const std::vector<std::string>& dos,
+                        const std::vector<std::optional<platform::FileStamp>>& expected) {
+  for (std::size_t i = 0; i < dos.size(); ++i) {
+    auto got = paths.find_first(dos[i]);
+    ASSERT_EQ(got.has_value(), expected[i].has_value()) << dos[i];
+    if (got) {
+      EXPECT_EQ(*got, *expected[i]) << dos[i];
+      EXPECT_EQ(got->written_ns, expected[i]->written_ns) << dos[i];
+    }
+  }
+}
+
 using testsupport::TempDir;
 using testsupport::write_file;
 
@@ -268,14 +282,7 @@ TEST(HostPathsPrefetch, ChangesNoAnswerAndFollowsNoLink) {
     platform::HostPaths ahead;
     ahead.prefetch(batches, pool);
     EXPECT_EQ(ahead.stamps_taken(), 600u) << "each plain file once; no link, directory or missing name";
-    for (std::size_t i = 0; i < dos.size(); ++i) {
-      auto got = ahead.find_first(dos[i]);
-      ASSERT_EQ(got.has_value(), expected[i].has_value()) << dos[i];
-      if (got) {
-        EXPECT_EQ(*got, *expected[i]) << dos[i];
-        EXPECT_EQ(got->written_ns, expected[i]->written_ns) << dos[i];
-      }
-    }
+    expect_same_stamps(ahead, dos, expected);
     EXPECT_EQ(ahead.stamps_taken(), 601u) << "the link is stamped by the lookup, following it";
   }
   EXPECT_EQ(testsupport::names_in(dir.at("src")), before);
@@ -496,14 +503,7 @@ TEST(HostPathsPrefetch, DirectoriesStartedFromTheFirstNamesChangeNoAnswer) {
         ahead.note_created(*made);
       }
       ahead.prefetch(batches, pool);
-      for (std::size_t i = 0; i < dos.size(); ++i) {
-        auto got = ahead.find_first(dos[i]);
-        ASSERT_EQ(got.has_value(), expected[i].has_value()) << dos[i];
-        if (got) {
-          EXPECT_EQ(*got, *expected[i]) << dos[i];
-          EXPECT_EQ(got->written_ns, expected[i]->written_ns) << dos[i];
-        }
-      }
+      expect_same_stamps(ahead, dos, expected);
       if (c.asked_between != nullptr && *c.asked_between == '\0') {
         EXPECT_TRUE(ahead.find_first("INC\\NEW.CH")) << "the name made in between";
         ASSERT_EQ(::unlink(dir.at("inc/NEW.CH").c_str()), 0);
