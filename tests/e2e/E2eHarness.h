@@ -35,20 +35,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DosText.h"
+
 namespace trelk_e2e {
 
 namespace fs = std::filesystem;
 
 // Turns "\n" into CR LF, as DOS text files are stored.
-inline std::string crlf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+inline std::string crlf(const std::string& text) { return testsupport::dos_text(text); }
 
 // A text with a-z upper-cased, as DOS upper-cases names.
 inline std::string upper(std::string text) {
